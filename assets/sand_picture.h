@@ -1,0 +1,23 @@
+// The sand picture: the 128 x 64 BMP every grain takes its place and colour
+// from. Loaded through SDL and converted to kSandPixelFormat; the only data
+// file the demo cannot do without.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+// Bytes of a pixel in memory: B, G, R, A. The scene's colour array reads them
+// as R, G, B, A, so the picture's blue is drawn as red and its red as blue.
+extern SDL_PixelFormat kSandPixelFormat;
+
+// The picture converted to kSandPixelFormat, or null when it cannot be loaded.
+SDL_Surface* loadSandPicture(const char* path);
+
+// Empty when the picture can be read as the grain field's 128 x 64 pixels;
+// otherwise the problem, in words, for the one-line message.
+std::string sandPictureProblem(const SDL_Surface* picture);
+
+// Loads the picture and returns it, or prints one line naming the file and the
+// problem to standard error and exits with status 1.
+SDL_Surface* loadSandPictureOrExit(const char* path);

@@ -1,0 +1,40 @@
+// The sound layer: the few FSOUND_* calls the demo makes to play its looping
+// music and read the playback position. Implemented in platform/sound/ over
+// libvorbisfile (decoding) and SDL audio (output); a test build may link a
+// double in its place. Every call accepts a null stream and then does nothing.
+#pragma once
+
+#include <cstdint>
+
+// Opaque handle of an open music stream; null when the file could not be opened.
+struct FSOUND_STREAM;
+
+// Mode bits the demo passes; only their meaning for this layer is kept.
+constexpr unsigned int FSOUND_LOOP_NORMAL = 0x00000002;   // loop from the end back to the start
+constexpr unsigned int FSOUND_MPEGACCURATE = 0x00020000;  // accepted and ignored
+
+// The layer's version; the demo needs at least 3.75.
+float FSOUND_GetVersion();
+
+// Prepares output at `mixRate` Hz. Returns false when no device opened; the
+// music then plays silently on a real-time clock.
+bool FSOUND_Init(int mixRate, int softwareChannels, unsigned int flags);
+
+// Opens an Ogg Vorbis file as a stream, decoded as it plays. Returns null when
+// the file is missing or not Ogg Vorbis. `offset` and `length` are ignored.
+FSOUND_STREAM* FSOUND_Stream_Open(const char* path, unsigned int mode, int offset, int length);
+
+bool FSOUND_Stream_SetMode(FSOUND_STREAM* stream, unsigned int mode);
+
+// -1 loops without end; 0 plays once.
+bool FSOUND_Stream_SetLoopCount(FSOUND_STREAM* stream, int count);
+
+// Starts playback from the beginning. Returns the channel, or -1 for a null stream.
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
+
+// Playback position in ms within the current pass: grows smoothly with
+// playback, falls back to near 0 each time the loop starts over, and is 0 for a
+// null or stopped stream.
+int32_t FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
+
+bool FSOUND_Stream_Stop(FSOUND_STREAM* stream);
