@@ -1,0 +1,64 @@
+// assets/sand_picture.cpp -- loads the sand picture in the grain field's layout.
+#include "assets/sand_picture.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "sim/grain_field.h"
+
+SDL_PixelFormat kSandPixelFormat = {
+    nullptr,     // palette
+    32,          // BitsPerPixel
+    4,           // BytesPerPixel
+    0,           // Rloss
+    0,           // Gloss
+    0,           // Bloss
+    0,           // Aloss
+    16,          // Rshift
+    8,           // Gshift
+    0,           // Bshift
+    24,          // Ashift
+    0x00FF0000,  // Rmask
+    0x0000FF00,  // Gmask
+    0x000000FF,  // Bmask
+    0xFF000000,  // Amask
+    0,           // colorkey
+    255,         // alpha
+};
+
+SDL_Surface* loadSandPicture(const char* path) {
+  SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);
+  if (loaded == nullptr) {
+    return nullptr;
+  }
+  SDL_Surface* converted = SDL_ConvertSurface(loaded, &kSandPixelFormat, 0);
+  SDL_FreeSurface(loaded);
+  return converted;
+}
+
+std::string sandPictureProblem(const SDL_Surface* picture) {
+  if (picture == nullptr) {
+    const char* why = SDL_GetError();
+    return std::string("cannot be read as a BMP picture") + (why && *why ? std::string(" (") + why + ")" : "");
+  }
+  if (picture->w != kSandPictureWidth || picture->h != kSandPictureHeight) {
+    return "is " + std::to_string(picture->w) + " x " + std::to_string(picture->h) +
+           " pixels, but must be " + std::to_string(kSandPictureWidth) + " x " +
+           std::to_string(kSandPictureHeight);
+  }
+  // The grain field reads whole rows of 32-bit words.
+  if (picture->pitch < kSandPictureWidth * 4) {
+    return "could not be converted to 32-bit pixels";
+  }
+  return "";
+}
+
+SDL_Surface* loadSandPictureOrExit(const char* path) {
+  SDL_Surface* picture = loadSandPicture(path);
+  const std::string problem = sandPictureProblem(picture);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "Sand picture \"%s\" %s\n", path, problem.c_str());
+    std::exit(1);
+  }
+  return picture;
+}

@@ -1,0 +1,106 @@
+// tests/support/process.cpp -- child processes with captured output.
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void execChild(const std::vector<std::string>& arguments, const ProcessOptions& options,
+                            int in, int out, int err) {
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  for (const auto& [name, value] : options.environment) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0) {
+    _exit(127);
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& arguments, const ProcessOptions& options) {
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    execChild(arguments, options, in[0], out[1], err[1]);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  ProcessResult result;
+  size_t written = 0;
+  if (options.input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(options.timeoutSeconds);
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {{out[0], outOpen ? POLLIN : short(0), 0},
+                     {err[0], errOpen ? POLLIN : short(0), 0},
+                     {in[1], POLLOUT, 0}};
+    poll(fds, in[1] >= 0 ? 3 : 2, static_cast<int>(left.count()));
+    char buffer[65536];
+    std::string* sinks[2] = {&result.out, &result.err};
+    bool* open[2] = {&outOpen, &errOpen};
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<size_t>(n));
+        } else {
+          *open[i] = false;
+        }
+      }
+    }
+    if (in[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(in[1], options.input.data() + written, options.input.size() - written);
+      written += n > 0 ? static_cast<size_t>(n) : 0;
+      if (n < 0 || written == options.input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  if (in[1] >= 0) {
+    close(in[1]);
+  }
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
