@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/demo.h"
@@ -58,9 +59,18 @@ TEST_F(PollEvents, DrainsEveryQueuedEventThatDoesNotQuit) {
   EXPECT_EQ(SDL_PollEvent(nullptr), 0);
 }
 
+// The death-test child runs the test body again from the start, so the log
+// path must come out the same in both processes.
+std::string soundLogPath() {
+  const std::string path = testing::TempDir() + "poll_events_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+  return path;
+}
+
 // Pushes the events, polls once and reports through the exit status whether
 // the pump itself ended the process (0) or returned (3).
 [[noreturn]] void pollAndReport(std::initializer_list<SDL_Event> events, const std::string& log) {
+  std::remove(log.c_str());
   setenv("FAKE_SOUND_LOG", log.c_str(), 1);
   musicStream = FSOUND_Stream_Open(kMusicFile, FSOUND_MPEGACCURATE, 0, 0);
   for (SDL_Event event : events) {
@@ -71,7 +81,7 @@ TEST_F(PollEvents, DrainsEveryQueuedEventThatDoesNotQuit) {
 }
 
 TEST_F(PollEvents, EscapeBehindOtherEventsStopsTheMusicAndExitsZeroInTheSameCall) {
-  const std::string log = makeTempDir() + "/sound.log";
+  const std::string log = soundLogPath();
   EXPECT_EXIT(pollAndReport({mouseMotion(), keyEvent(SDL_KEYDOWN, SDLK_a),
                              keyEvent(SDL_KEYDOWN, SDLK_ESCAPE), keyEvent(SDL_KEYDOWN, SDLK_b)},
                             log),
@@ -81,14 +91,14 @@ TEST_F(PollEvents, EscapeBehindOtherEventsStopsTheMusicAndExitsZeroInTheSameCall
 }
 
 TEST_F(PollEvents, QuitRequestExitsLikeEscape) {
-  const std::string log = makeTempDir() + "/sound.log";
+  const std::string log = soundLogPath();
   EXPECT_EXIT(pollAndReport({keyEvent(SDL_KEYUP, SDLK_ESCAPE), plainEvent(SDL_QUIT)}, log),
               testing::ExitedWithCode(0), "");
   EXPECT_NE(readFile(log).find("Stream_Stop stream\n"), std::string::npos);
 }
 
 TEST_F(PollEvents, OtherKeysAndEscapeReleaseDoNotExit) {
-  const std::string log = makeTempDir() + "/sound.log";
+  const std::string log = soundLogPath();
   EXPECT_EXIT(pollAndReport({keyEvent(SDL_KEYUP, SDLK_ESCAPE), keyEvent(SDL_KEYDOWN, SDLK_q),
                              keyEvent(SDL_KEYDOWN, SDLK_RETURN), mouseMotion()},
                             log),

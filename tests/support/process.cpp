@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -68,8 +69,9 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
       kill(child, SIGKILL);
       break;
     }
-    pollfd fds[3] = {{out[0], outOpen ? POLLIN : short(0), 0},
-                     {err[0], errOpen ? POLLIN : short(0), 0},
+    // A negative descriptor is skipped by poll.
+    pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                     {errOpen ? err[0] : -1, POLLIN, 0},
                      {in[1], POLLOUT, 0}};
     poll(fds, in[1] >= 0 ? 3 : 2, static_cast<int>(left.count()));
     char buffer[65536];
@@ -103,4 +105,44 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const Proces
   waitpid(child, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& arguments,
+                                     const ProcessOptions& options, const std::string& outPath,
+                                     const std::string& errPath) {
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = fork();
+  if (pid_ == 0) {
+    execChild(arguments, options, in, out, err);
+  }
+  close(in);
+  close(out);
+  close(err);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+int BackgroundProcess::waitFor(double seconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (running()) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
 }

@@ -21,3 +21,24 @@ struct ProcessOptions {
 
 ProcessResult runProcess(const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
+
+// A child that runs while the test goes on; its outputs go to files. Killed
+// when the object goes away, if it is still running.
+class BackgroundProcess {
+ public:
+  BackgroundProcess(const std::vector<std::string>& arguments, const ProcessOptions& options,
+                    const std::string& outPath, const std::string& errPath);
+  ~BackgroundProcess();
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+  // The exit status once the child has exited within `seconds`; -1 when it is
+  // still running or was killed by a signal; -2 before it has been waited for.
+  int waitFor(double seconds);
+  bool running() const { return pid_ > 0 && !exited_; }
+
+ private:
+  int pid_ = -1;
+  bool exited_ = false;
+  int status_ = -2;
+};

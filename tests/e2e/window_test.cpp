@@ -1,0 +1,133 @@
+// End to end: the real demo in a real window on a virtual X display, looked
+// at through screenshots and ended with a key press, as a user would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Screenshot {
+ public:
+  explicit Screenshot(std::string rgb) : rgb_(std::move(rgb)) {}
+  bool complete() const { return rgb_.size() == size_t(kWidth) * kHeight * 3; }
+
+  Rgb at(int x, int y) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(rgb_.data()) + (y * kWidth + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+
+  // Pixels within `tolerance` of `color` on every channel, in the rectangle.
+  int count(Rgb color, int tolerance, int x0 = 0, int y0 = 0, int x1 = kWidth,
+            int y1 = kHeight) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgb p = at(x, y);
+        n += std::abs(p.r - color.r) <= tolerance && std::abs(p.g - color.g) <= tolerance &&
+             std::abs(p.b - color.b) <= tolerance;
+      }
+    }
+    return n;
+  }
+
+ private:
+  std::string rgb_;
+};
+
+class DemoWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeTempDir();
+    xvfb_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"},
+        ProcessOptions{}, dir_ + "/xvfb.out", dir_ + "/xvfb.err");
+    for (int i = 0; i < 500 && display_.empty(); ++i) {
+      const std::string number = readFile(dir_ + "/xvfb.out");
+      if (number.find('\n') != std::string::npos) {
+        display_ = ":" + number.substr(0, number.find('\n'));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(display_.empty()) << readFile(dir_ + "/xvfb.err");
+  }
+
+  void startDemo() {
+    ProcessOptions options;
+    options.workingDir = std::string(SAND_SOURCE_DIR) + "/data";
+    options.environment = {{"DISPLAY", display_},
+                           {"SDL_VIDEODRIVER", ""},
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           {"WAYLAND_DISPLAY", ""}};
+    demo_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{DEMO_PATH}, options,
+                                                dir_ + "/demo.out", dir_ + "/demo.err");
+    started_ = std::chrono::steady_clock::now();
+  }
+
+  void waitUntil(double secondsAfterStart) {
+    std::this_thread::sleep_until(started_ + std::chrono::duration<double>(secondsAfterStart));
+    ASSERT_EQ(demo_->waitFor(0), -1) << "the demo ended early: " << readFile(dir_ + "/demo.err");
+  }
+
+  Screenshot screenshot() {
+    const ProcessResult grab = runProcess(
+        {"/usr/bin/ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1024x768", "-i",
+         display_, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    EXPECT_EQ(grab.exitStatus, 0) << grab.err;
+    return Screenshot(grab.out);
+  }
+
+  void pressEscape() {
+    ProcessOptions options;
+    options.environment = {{"DISPLAY", display_}};
+    const ProcessResult key = runProcess({"/usr/bin/xdotool", "key", "Escape"}, options);
+    EXPECT_EQ(key.exitStatus, 0) << key.err;
+  }
+
+  std::string dir_;
+  std::string display_;
+  std::unique_ptr<BackgroundProcess> xvfb_;
+  std::unique_ptr<BackgroundProcess> demo_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+TEST_F(DemoWindow, ShowsTheSandInItsBoxThenTheCreditsAndQuitsOnEscape) {
+  startDemo();
+  waitUntil(2);
+  const Screenshot sand = screenshot();
+  ASSERT_TRUE(sand.complete());
+  EXPECT_GT(sand.count({26, 26, 51}, 2), kWidth * kHeight / 3) << "dark blue background";
+  EXPECT_GT(sand.count({0, 128, 191}, 4), 200) << "blue box lines";
+  // The picture's own colours, as the screen shows them.
+  const Rgb pictureColors[] = {{255, 250, 215}, {255, 150, 20}, {25, 20, 45}, {255, 210, 0},
+                               {0, 200, 210},   {190, 30, 210}, {120, 220, 20}};
+  for (const Rgb& color : pictureColors) {
+    EXPECT_GT(sand.count(color, 12), 30) << color.r << "," << color.g << "," << color.b;
+  }
+
+  // Row 0 of the credits crosses the bottom edge 4 s after start and keeps
+  // rising at 16 pixels a second, near the left edge.
+  waitUntil(6.5);
+  const Screenshot credits = screenshot();
+  ASSERT_TRUE(credits.complete());
+  EXPECT_GT(credits.count({255, 255, 255}, 40, 20, 640, 500, 768), 150) << "first credit line";
+
+  const auto pressed = std::chrono::steady_clock::now();
+  pressEscape();
+  EXPECT_EQ(demo_->waitFor(1.5), 0) << readFile(dir_ + "/demo.err");
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(1200));
+  EXPECT_EQ(readFile(dir_ + "/demo.out"), "");
+}
+
+}  // namespace
