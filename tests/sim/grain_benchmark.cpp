@@ -1,0 +1,176 @@
+// tests/sim/grain_benchmark.cpp -- cost of one movement tick, against a plain
+// transcription of the movement rules kept here as the baseline.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sim/grain_field.h"
+#include "sim/grain_movement.h"
+#include "sim/music_clock.h"
+
+namespace {
+
+// The rules exactly as written, one step at a time, with no shortcuts.
+void baselineAxisStep(int i, bool alongX, int& steps) {
+  Grain& grain = grains[i];
+  const float v = alongX ? grain.vx : grain.vy;
+  const int direction = v > 0 ? 1 : -1;
+  const int targetX = alongX ? grain.x + direction : grain.x;
+  const int targetY = alongX ? grain.y : grain.y + direction;
+  const bool outside = targetX < 0 || targetX > 159 || targetY < 0 || targetY > 159;
+  if (outside || grainGrid.cells[targetY][targetX] != 0) {
+    if (alongX) {
+      grain.vx = static_cast<float>(static_cast<double>(grain.vx) * static_cast<double>(kBounce));
+    } else {
+      grain.vy = static_cast<float>(static_cast<double>(grain.vy) * static_cast<double>(kBounce));
+    }
+    steps = 0;
+    return;
+  }
+  grainGrid.cells[targetY][targetX] = i + 1;
+  grainGrid.cells[grain.y][grain.x] = 0;
+  grain.x = targetX;
+  grain.y = targetY;
+  --steps;
+}
+
+void baselineMoveGrain(int i, double gravityX, double gravityY) {
+  Grain& grain = grains[i];
+  const double vx = (grain.vx + gravityX) * kVelocityKeep;
+  const double vy = (grain.vy + gravityY) * kVelocityKeep;
+  grain.vx = static_cast<float>(vx);
+  grain.vy = static_cast<float>(vy);
+  int stepsX = static_cast<int>(std::fabs(vx));
+  int stepsY = static_cast<int>(std::fabs(vy));
+  for (;;) {
+    if (stepsX <= 1 && stepsY <= 1) {
+      break;
+    }
+    if (stepsX > stepsY) {
+      baselineAxisStep(i, true, stepsX);
+      if (stepsY >= 1) {
+        baselineAxisStep(i, false, stepsY);
+      }
+    } else {
+      baselineAxisStep(i, false, stepsY);
+      if (stepsX >= 1) {
+        baselineAxisStep(i, true, stepsX);
+      }
+    }
+  }
+}
+
+void baselineMoveGrains(double gravityX, double gravityY) {
+  for (int i = 0; i < kGrainCount; ++i) {
+    baselineMoveGrain(i, gravityX, gravityY);
+  }
+}
+
+// A picture whose pixels are all different, so any mix-up shows in colours.
+void buildStartField() {
+  static std::vector<uint32_t> pixels = [] {
+    std::vector<uint32_t> words(kSandPictureWidth * kSandPictureHeight);
+    for (size_t p = 0; p < words.size(); ++p) {
+      words[p] = 0xFF000000u | static_cast<uint32_t>(p * 2654435761u >> 8);
+    }
+    return words;
+  }();
+  if (lineColors == nullptr) {
+    allocateLineBuffers();
+  }
+  buildGrainField(pixels.data(), kSandPictureWidth * 4);
+  resetSimState();
+}
+
+// The field and the gravity of the tick after 100 s of music from the start:
+// steering is over and the sand lies in a pile.
+struct Snapshot {
+  Grain grains[kGrainCount];
+  GrainGrid grid;
+  double gravityX;
+  double gravityY;
+};
+
+Snapshot startSnapshot() {
+  buildStartField();
+  Snapshot snapshot;
+  std::memcpy(snapshot.grains, grains, sizeof grains);
+  snapshot.grid = grainGrid;
+  snapshot.gravityX = 0.0;
+  snapshot.gravityY = 1.5;
+  return snapshot;
+}
+
+Snapshot settledSnapshot() {
+  buildStartField();
+  advanceSimulation(100000);
+  Snapshot snapshot;
+  std::memcpy(snapshot.grains, grains, sizeof grains);
+  snapshot.grid = grainGrid;
+  const double angle = static_cast<double>(smoothedAngle) * kAngleUnit;
+  snapshot.gravityX = kGravityStrength * std::sin(angle);
+  snapshot.gravityY = kGravityStrength * static_cast<double>(static_cast<float>(std::cos(angle)));
+  return snapshot;
+}
+
+void restore(const Snapshot& snapshot) {
+  std::memcpy(grains, snapshot.grains, sizeof grains);
+  grainGrid = snapshot.grid;
+}
+
+// Runs `ticks` ticks of both movers from the snapshot and stops the process
+// unless they leave identical grains and grids: the baseline must measure the
+// same work.
+void checkSameResults(const Snapshot& snapshot, int ticks) {
+  static Snapshot real;
+  restore(snapshot);
+  for (int t = 0; t < ticks; ++t) {
+    moveGrains(snapshot.gravityX, snapshot.gravityY);
+  }
+  std::memcpy(real.grains, grains, sizeof grains);
+  real.grid = grainGrid;
+  restore(snapshot);
+  for (int t = 0; t < ticks; ++t) {
+    baselineMoveGrains(snapshot.gravityX, snapshot.gravityY);
+  }
+  if (std::memcmp(real.grains, grains, sizeof grains) != 0 ||
+      std::memcmp(&real.grid, &grainGrid, sizeof grainGrid) != 0) {
+    std::fprintf(stderr, "baseline and moveGrains disagree\n");
+    std::exit(1);
+  }
+}
+
+const Snapshot& snapshotFor(bool settled) {
+  static const Snapshot start = startSnapshot();
+  static const Snapshot pile = settledSnapshot();
+  static const bool checked = [] {
+    checkSameResults(start, 50);
+    checkSameResults(pile, 50);
+    return true;
+  }();
+  (void)checked;
+  return settled ? pile : start;
+}
+
+template <void (*move)(double, double)>
+void oneTick(benchmark::State& state) {
+  const Snapshot& snapshot = snapshotFor(state.range(0) != 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore(snapshot);
+    state.ResumeTiming();
+    move(snapshot.gravityX, snapshot.gravityY);
+    benchmark::ClobberMemory();
+  }
+}
+
+// Arg 0: the start state (large budgets); arg 1: the settled pile.
+BENCHMARK_TEMPLATE(oneTick, moveGrains)->ArgName("settled")->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(oneTick, baselineMoveGrains)->ArgName("settled")->Arg(0)->Arg(1);
+
+}  // namespace

@@ -1,0 +1,199 @@
+// tools/sandsim/sandsim.cpp -- runs the demo's grain-field set-up and
+// simulation on music times read from standard input, with no window, GL or
+// sound, and prints the clock and every grain: a window onto the sand for
+// checks and debugging.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/demo.h"
+#include "assets/sand_picture.h"
+#include "sim/grain_field.h"
+#include "sim/music_clock.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: sandsim [--picture PATH] [--every N]\n"
+    "\n"
+    "Builds the grain field from the sand picture PATH (default 05sand06.bmp in\n"
+    "the working directory) as the demo does, then reads standard input: every\n"
+    "line holds one music time in ms, a decimal integer in the signed 32-bit\n"
+    "range (an optional '-', digits, nothing else; a '\\r' before the line end is\n"
+    "allowed), and is one call of the simulation, in order. At the end of input\n"
+    "it prints simTimeMs, beatIndex, zoomPulse, targetAngle and smoothedAngle, one\n"
+    "per line, then one line 'grain <index> <x> <y> <vx> <vy> <color>' for every\n"
+    "grain in index order.\n"
+    "\n"
+    "  --picture PATH  the sand picture to build the field from\n"
+    "  --every N       also print 'call <k>' and the five clock lines after every\n"
+    "                  N-th call\n"
+    "  --help          print this text\n"
+    "\n"
+    "Exit status: 0 done; 1 the picture cannot be used or the output cannot be\n"
+    "written; 2 bad arguments or a bad input line (standard output stays empty).\n";
+
+struct Options {
+  const char* picturePath = kSandPictureFile;
+  long every = 0;  // 0: print the clock only at the end
+};
+
+[[noreturn]] void failUsage(const char* problem) {
+  std::fprintf(stderr, "sandsim: %s\n%s", problem, kUsage);
+  std::exit(2);
+}
+
+long parseEvery(const char* text) {
+  char* end = nullptr;
+  const long every = std::strtol(text, &end, 10);
+  if (text[0] < '0' || text[0] > '9' || *end != '\0' || every < 1 || every > INT32_MAX) {
+    failUsage("--every needs a whole number from 1 to 2147483647");
+  }
+  return every;
+}
+
+Options parseArguments(int argc, char** argv) {
+  Options options;
+  for (int a = 1; a < argc; ++a) {
+    const char* arg = argv[a];
+    if (std::strcmp(arg, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    const bool takesValue = std::strcmp(arg, "--picture") == 0 || std::strcmp(arg, "--every") == 0;
+    if (!takesValue) {
+      failUsage("unknown argument");
+    }
+    if (a + 1 == argc) {
+      failUsage("missing value after an option");
+    }
+    const char* value = argv[++a];
+    if (std::strcmp(arg, "--picture") == 0) {
+      options.picturePath = value;
+    } else {
+      options.every = parseEvery(value);
+    }
+  }
+  return options;
+}
+
+// Reads lines of one signed 32-bit decimal integer each, a byte at a time, so
+// a line of any length needs no more memory than a short one.
+class MusicTimeReader {
+ public:
+  // Appends every line's value to `times`; returns 0, or the number of the
+  // first bad line (counted from 1).
+  uint64_t read(std::FILE* in, std::vector<int32_t>& times) {
+    static char buffer[1 << 16];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+      for (size_t k = 0; k < count; ++k) {
+        if (buffer[k] == '\n') {
+          if (!endLine(times)) {
+            return lineNumber_;
+          }
+        } else {
+          take(buffer[k]);
+        }
+      }
+    }
+    // A last line without a newline still counts.
+    if (started_ && !endLine(times)) {
+      return lineNumber_;
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr int64_t kMagnitudeLimit = int64_t{INT32_MAX} + 1;  // |INT32_MIN|
+
+  void take(char c) {
+    const bool first = !started_;
+    started_ = true;
+    if (sawReturn_) {
+      bad_ = true;  // '\r' is allowed only right before the line end
+    } else if (c == '\r') {
+      sawReturn_ = true;
+    } else if (c == '-' && first) {
+      negative_ = true;
+    } else if (c >= '0' && c <= '9') {
+      sawDigit_ = true;
+      // Past the limit the value stays put: the line is out of range anyway.
+      if (magnitude_ <= kMagnitudeLimit) {
+        magnitude_ = magnitude_ * 10 + (c - '0');
+      }
+    } else {
+      bad_ = true;
+    }
+  }
+
+  bool endLine(std::vector<int32_t>& times) {
+    ++lineNumber_;
+    const int64_t limit = negative_ ? kMagnitudeLimit : kMagnitudeLimit - 1;
+    const bool good = !bad_ && sawDigit_ && magnitude_ <= limit;
+    if (good) {
+      times.push_back(static_cast<int32_t>(negative_ ? -magnitude_ : magnitude_));
+    }
+    started_ = negative_ = sawDigit_ = sawReturn_ = bad_ = false;
+    magnitude_ = 0;
+    return good;
+  }
+
+  uint64_t lineNumber_ = 0;
+  bool started_ = false;
+  bool negative_ = false;
+  bool sawDigit_ = false;
+  bool sawReturn_ = false;
+  bool bad_ = false;
+  int64_t magnitude_ = 0;
+};
+
+void printClock() {
+  std::printf("simTimeMs %" PRId32 "\n", simTimeMs);
+  std::printf("beatIndex %" PRId32 "\n", beatIndex);
+  std::printf("zoomPulse %.9g\n", static_cast<double>(zoomPulse));
+  std::printf("targetAngle %.9g\n", static_cast<double>(targetAngle));
+  std::printf("smoothedAngle %.9g\n", static_cast<double>(smoothedAngle));
+}
+
+void printGrains() {
+  for (int i = 0; i < kGrainCount; ++i) {
+    const Grain& grain = grains[i];
+    std::printf("grain %d %" PRId32 " %" PRId32 " %.9g %.9g 0x%08" PRIX32 "\n", i, grain.x, grain.y,
+                static_cast<double>(grain.vx), static_cast<double>(grain.vy), grain.color);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = parseArguments(argc, argv);
+
+  allocateLineBuffers();
+  const SDL_Surface* picture = loadSandPictureOrExit(options.picturePath);
+  buildGrainField(static_cast<const uint32_t*>(picture->pixels), picture->pitch);
+
+  // All of the input is checked before the first call, so that a bad line
+  // leaves standard output empty even with --every.
+  std::vector<int32_t> musicTimes;
+  if (const uint64_t badLine = MusicTimeReader().read(stdin, musicTimes)) {
+    std::fprintf(stderr,
+                 "sandsim: line %" PRIu64 ": not a decimal integer in the signed 32-bit range\n",
+                 badLine);
+    return 2;
+  }
+
+  for (size_t call = 1; call <= musicTimes.size(); ++call) {
+    advanceSimulation(musicTimes[call - 1]);
+    if (options.every > 0 && call % static_cast<size_t>(options.every) == 0) {
+      std::printf("call %zu\n", call);
+      printClock();
+    }
+  }
+  printClock();
+  printGrains();
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
