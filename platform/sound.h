@@ -24,17 +24,21 @@ bool FSOUND_Init(int mixRate, int softwareChannels, unsigned int flags);
 // the file is missing or not Ogg Vorbis. `offset` and `length` are ignored.
 FSOUND_STREAM* FSOUND_Stream_Open(const char* path, unsigned int mode, int offset, int length);
 
+// The stream loops only with FSOUND_LOOP_NORMAL in its mode. Mode and loop
+// count take effect at the next FSOUND_Stream_Play. False for a null stream.
 bool FSOUND_Stream_SetMode(FSOUND_STREAM* stream, unsigned int mode);
 
-// -1 loops without end; 0 plays once.
+// -1 loops without end (the default); n >= 0 plays the track n + 1 times.
 bool FSOUND_Stream_SetLoopCount(FSOUND_STREAM* stream, int count);
 
-// Starts playback from the beginning. Returns the channel, or -1 for a null stream.
+// Starts playback from the beginning; the device plays one stream at a time,
+// so this stops any other on it. Returns the channel, or -1 for a null stream.
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 
 // Playback position in ms within the current pass: grows smoothly with
-// playback, falls back to near 0 each time the loop starts over, and is 0 for a
-// null or stopped stream.
+// playback, falls back to near 0 each time the loop starts over, stays at the
+// end of the track once the last pass is over, and is 0 for a null or stopped
+// stream.
 int32_t FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
 
 bool FSOUND_Stream_Stop(FSOUND_STREAM* stream);
