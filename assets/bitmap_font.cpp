@@ -47,9 +47,9 @@ int64_t readInteger(const char* field) {
   return negative ? -value : value;
 }
 
-// Decimal exponent of the first non-zero digit of the significand in
-// [begin, end) plus its exponent part, saturated. Only its sign is used: it
-// tells a number too large for a double from one too small.
+// One more than the decimal exponent of the number in [begin, end) (its
+// first non-zero digit's place plus its exponent part), saturated. Only the
+// sign is used: it tells a number too large for a double from one too small.
 int64_t decimalMagnitude(const char* begin, const char* end) {
   int64_t magnitude = 0;
   const char* c = begin;
@@ -72,12 +72,12 @@ int64_t decimalMagnitude(const char* begin, const char* end) {
   return magnitude;
 }
 
-// Optional sign, digits with an optional "." among or before them, optional
-// exponent (e or E, optional sign, digits); reading stops at the first
-// character that does not fit. No hexadecimal, no "inf" or "nan", and the
-// point is "." whatever the locale. A field without a leading number, or a
-// missing field (null), reads as 0. Beyond the double range a number becomes
-// an infinity, below it a zero, keeping its sign.
+// Optional sign, digits with an optional "." before, among or after them (at
+// least one digit), optional exponent (e or E, optional sign, digits);
+// reading stops at the first character that does not fit. No hexadecimal, no
+// "inf" or "nan", and the point is "." whatever the locale. A field without a
+// leading number, or a missing field (null), reads as 0. Beyond the double
+// range a number becomes an infinity, below it a zero, keeping its sign.
 double readDecimal(const char* field) {
   if (field == nullptr) {
     return 0.0;
@@ -163,8 +163,8 @@ long fileSize(FILE* file) {
 }
 
 // The file's bytes, no newline translation, with a NUL after them; null when
-// the file cannot be opened, sized (a pipe), held (too large, or a directory,
-// whose end lies at LONG_MAX) or read. Free with std::free.
+// the file cannot be opened, sized (a pipe), held (too large) or read (a
+// directory). Free with std::free.
 char* readText(const char* path) {
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
