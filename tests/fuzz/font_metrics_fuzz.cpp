@@ -22,7 +22,9 @@ void require(bool condition) {
   }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 void checkSplit(const char* text, const char* delimiters) {
   TokenList list;
