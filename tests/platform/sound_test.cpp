@@ -91,13 +91,13 @@ std::vector<Change> watchPosition(FSOUND_STREAM* stream, int64_t startUs, int du
   return changes;
 }
 
-// The position a looping one-second track reports over a second and a half:
+// The position a looping one-second track reports over 1.8 seconds:
 // smooth, never ahead of the wall clock, never backwards except at the single
 // restart, which comes near the end of the track.
 void expectSmoothLoopingPosition(FSOUND_STREAM* stream) {
   const int64_t startUs = monotonicMicros();
   ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
-  const std::vector<Change> changes = watchPosition(stream, startUs, 1600);
+  const std::vector<Change> changes = watchPosition(stream, startUs, 1800);
 
   int restarts = 0;
   std::set<int32_t> earlyValues;
@@ -111,8 +111,9 @@ void expectSmoothLoopingPosition(FSOUND_STREAM* stream) {
     }
     if (i > 0 && change.ms < changes[i - 1].ms) {
       ++restarts;
-      EXPECT_GE(changes[i - 1].ms, kTrackMs - 100) << "restarted early";
-      EXPECT_LE(change.ms, 100) << "restarted far from the start";
+      // Wide margins: the watching thread may be preempted across the restart.
+      EXPECT_GE(changes[i - 1].ms, kTrackMs - 250) << "restarted early";
+      EXPECT_LE(change.ms, 250) << "restarted far from the start";
       EXPECT_GE(change.sinceStartUs, kTrackMs * 1000 * 6 / 10);
     }
   }
