@@ -112,13 +112,16 @@ TEST(Fontinfo, ShippedFontCoversThePrintableCharacters) {
 }
 
 TEST(Fontinfo, UnopenablePathIsOneLineOnStandardErrorAndStatus1) {
-  const std::string path = makeTempDir() + "/missing.ini";
-  const ProcessResult run = runFontinfo({path});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.out, "");
-  const std::vector<std::string> lines = linesOf(run.err);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(path), std::string::npos);
+  const std::string dir = makeTempDir();
+  for (const std::string& path : {dir + "/missing.ini", dir}) {  // a folder cannot be read
+    SCOPED_TRACE(path);
+    const ProcessResult run = runFontinfo({path});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(path), std::string::npos);
+  }
 }
 
 TEST(Fontinfo, WrongArgumentCountIsUsageAndStatus2) {

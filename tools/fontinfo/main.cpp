@@ -12,6 +12,18 @@ void printGlyph(int code, const GlyphMetrics& g) {
               g.texRight, g.texBottom, g.width, g.height, g.xOffset, g.yOffset, g.xAdvance);
 }
 
+// A folder opens on Linux but fails its first read: it counts as unopenable.
+bool canRead(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  std::fgetc(file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -20,12 +32,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The reader is silent about a file it cannot open, so look first.
-  FILE* probe = std::fopen(argv[1], "rb");
-  if (probe == nullptr) {
+  if (!canRead(argv[1])) {
     std::fprintf(stderr, "fontinfo: cannot open %s\n", argv[1]);
     return 1;
   }
-  std::fclose(probe);
 
   static BitmapFont metrics;  // zero-filled, like the demo's font at start
   metrics.loadFontMetrics(argv[1]);
