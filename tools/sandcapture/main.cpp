@@ -1,0 +1,264 @@
+// tools/sandcapture/main.cpp -- renders the demo frame by frame on an
+// offscreen GL surface at an exact frame rate, through the demo's own start-up
+// and frame code with virtual clocks in the frame seam, and writes a video or
+// a folder of pictures with the music.
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/demo.h"
+#include "platform/frame_clock.h"
+#include "platform/sound/stream_decoder.h"
+#include "tools/sandcapture/encoder_process.h"
+#include "tools/sandcapture/options.h"
+#include "tools/sandcapture/png_file.h"
+#include "tools/sandcapture/progress.h"
+#include "tools/sandcapture/soundtrack.h"
+#include "tools/sandcapture/staging.h"
+
+namespace {
+
+constexpr int64_t kMicrosPerSecond = 1000000;
+constexpr char kAudioName[] = "audio.wav";
+constexpr char kVideoName[] = "video.mp4";
+
+// What the frame seam reports while the current frame is drawn.
+int32_t frameMusicMs = 0;
+uint32_t frameTimerMs = 0;
+
+int32_t virtualMusicClock(FSOUND_STREAM*) {
+  return frameMusicMs;
+}
+uint32_t virtualTickClock() {
+  return frameTimerMs;
+}
+
+// Everything a failure has to undo.
+std::string staging;
+ChildPipe encoder;
+std::unique_ptr<PngWriter> pictures;
+volatile std::sig_atomic_t interrupted = 0;
+
+void noteInterrupt(int) {
+  interrupted = 1;
+}
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "sandcapture: %s\n", message.c_str());
+  if (encoder.pid > 0) {
+    finishChild(encoder);
+  }
+  if (pictures) {
+    pictures->finish();
+  }
+  removeStaging(staging);
+  std::exit(1);
+}
+
+void watchSignals() {
+  // A dead encoder shows as a failed write, reported, instead of killing us.
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = noteInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+void openOffscreenGl(int width, int height) {
+  // Never a window, whatever display the machine has.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
+    fail(std::string("cannot start offscreen video: ") + SDL_GetError());
+  }
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const SDL_Surface* surface = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
+  GLint largest[2] = {0, 0};
+  if (surface != nullptr) {
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  }
+  if (surface == nullptr || surface->w != width || surface->h != height || largest[0] < width ||
+      largest[1] < height) {
+    fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
+         " offscreen GL surface" + (surface == nullptr ? std::string(": ") + SDL_GetError() : ""));
+  }
+}
+
+// The back buffer after a frame, top row first, R G B.
+void readFrame(int width, int height, std::vector<uint8_t>& bottomUp, std::vector<uint8_t>& rgb) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  const size_t row = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&rgb[y * row], &bottomUp[(height - 1 - y) * row], row);
+  }
+}
+
+std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, const CaptureOptions& options) {
+  const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+  std::vector<std::string> arguments = {ffmpeg,      "-hide_banner", "-nostdin", "-nostats",
+                                        "-loglevel", "error",        "-y"};
+  const auto add = [&arguments](std::initializer_list<std::string> more) {
+    arguments.insert(arguments.end(), more);
+  };
+  // Raw frames on the pipe, the music from the WAV file beside the video.
+  add({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size});
+  add({"-framerate", std::to_string(options.fps), "-i", "pipe:0"});
+  add({"-i", staging + "/" + kAudioName, "-map", "0:v:0", "-map", "1:a:0"});
+  // Converted and tagged as BT.709, so that players do not guess the colours.
+  add({"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"});
+  add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+  add({"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
+  add({"-color_range", "tv"});
+  add({"-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2"});
+  // Both inputs hold exactly the capture's length; a frame limit would make
+  // ffmpeg close the file as soon as the video is done, cutting the sound.
+  add({"-t", std::to_string(options.seconds)});
+  add({"-movflags", "+faststart", "-f", "mp4", staging + "/" + kVideoName});
+  return arguments;
+}
+
+// frame00000.png: at least five digits, as many as the last frame needs, so
+// that the names sort in frame order.
+std::string frameName(int64_t frame, int64_t frames) {
+  const size_t digits = std::max<size_t>(5, std::to_string(frames - 1).size());
+  const std::string number = std::to_string(frame);
+  return "frame" + std::string(digits - number.size(), '0') + number + ".png";
+}
+
+void captureFrames(const CaptureOptions& options, int64_t trackUs, int64_t frames) {
+  const size_t frameBytes = static_cast<size_t>(options.width) * options.height * 3;
+  std::vector<uint8_t> bottomUp(frameBytes);
+  std::vector<uint8_t> rgb(frameBytes);
+  if (!options.framesDir.empty()) {
+    pictures = std::make_unique<PngWriter>(options.width, options.height);
+  }
+  ProgressReport progress(stderr, frames);
+  for (int64_t k = 0; k < frames; ++k) {
+    if (interrupted) {
+      fail("interrupted");
+    }
+    frameMusicMs = musicTimeAt(k, options.fps, trackUs);
+    frameTimerMs = timerAt(k, options.fps);
+    renderFrame();
+    readFrame(options.width, options.height, bottomUp, rgb);
+    if (options.framesDir.empty()) {
+      if (!writeToChild(encoder, rgb.data(), rgb.size())) {
+        const std::string ended = finishChild(encoder);
+        fail("ffmpeg stopped reading frames (" + (ended.empty() ? "exit status 0" : ended) +
+             "); its messages are above");
+      }
+    } else {
+      if (!pictures->write(staging + "/" + frameName(k, frames), rgb)) {
+        fail("cannot write " + pictures->failure());
+      }
+    }
+    progress.frameDone(k + 1);
+  }
+  if (pictures && !pictures->finish()) {
+    fail("cannot write " + pictures->failure());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedArguments parsed = parseCaptureArguments(argc, argv);
+  if (parsed.outcome == ParsedArguments::Outcome::kHelp) {
+    std::fputs(kCaptureUsage, stdout);
+    return 0;
+  }
+  if (parsed.outcome == ParsedArguments::Outcome::kRefused) {
+    std::fprintf(stderr, "sandcapture: %s\n%s", parsed.problem.c_str(), kCaptureUsage);
+    return 2;
+  }
+  CaptureOptions options = parsed.options;
+  const bool video = !options.outFile.empty();
+
+  std::string ffmpeg;
+  if (video) {
+    ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty()) {
+      fail(
+          "ffmpeg is not on PATH: install it (scripts/install-deps.sh) or use --frames DIR "
+          "to write pictures and sound instead");
+    }
+  }
+  const std::string target = absolutePath(video ? options.outFile : options.framesDir);
+  const std::string targetProblem =
+      video ? videoTargetProblem(target) : framesTargetProblem(target);
+  if (!targetProblem.empty()) {
+    fail(targetProblem);
+  }
+
+  // The demo reads its data files from the working directory.
+  if (chdir(options.dataDir.c_str()) != 0) {
+    fail("cannot enter the data folder " + options.dataDir + ": " + std::strerror(errno));
+  }
+  StreamDecoder music;
+  const int64_t trackUs = music.open(kMusicFile) ? trackMicros(music) : 0;
+  if (trackUs <= 0) {
+    fail(std::string("cannot read the music ") + kMusicFile + " in " + options.dataDir);
+  }
+  if (options.seconds == 0) {
+    options.seconds = (trackUs + kMicrosPerSecond - 1) / kMicrosPerSecond;
+  }
+  const int64_t frames = options.seconds * options.fps;
+
+  openOffscreenGl(options.width, options.height);
+  initScene(options.width, options.height);
+  musicClock = virtualMusicClock;
+  tickClock = virtualTickClock;
+
+  watchSignals();
+  staging = makeStaging(target);
+  if (staging.empty()) {
+    fail("cannot write beside " + target + ": " + std::strerror(errno));
+  }
+  const std::string audioPath = staging + "/" + kAudioName;
+  if (!writeSoundtrackWav(music, audioPath, options.seconds * kSoundRate)) {
+    fail("cannot write " + audioPath + ": " + std::strerror(errno));
+  }
+  if (video) {
+    encoder = startWithInputPipe(ffmpegArguments(ffmpeg, options));
+    if (encoder.pid < 0) {
+      fail("cannot start " + ffmpeg + ": " + std::strerror(errno));
+    }
+  }
+
+  captureFrames(options, trackUs, frames);
+
+  if (video) {
+    const std::string ended = finishChild(encoder);
+    if (!ended.empty()) {
+      fail("ffmpeg failed (" + ended + "); its messages are above");
+    }
+    if (rename((staging + "/" + kVideoName).c_str(), target.c_str()) != 0) {
+      fail("cannot rename the video to " + target + ": " + std::strerror(errno));
+    }
+    removeStaging(staging);
+  } else if (rename(staging.c_str(), target.c_str()) != 0) {
+    fail("cannot rename " + staging + " to " + target + ": " + std::strerror(errno));
+  }
+  std::fprintf(stderr, "sandcapture: wrote %s (%" PRId64 " frames, %" PRId64 " s at %d fps)\n",
+               target.c_str(), frames, options.seconds, options.fps);
+  return 0;
+}

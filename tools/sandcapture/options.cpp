@@ -1,0 +1,132 @@
+// tools/sandcapture/options.cpp -- reads and checks the capture's command line.
+#include "tools/sandcapture/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char kCaptureUsage[] =
+    "usage: sandcapture [--fps N] [--seconds S] [--size WxH] [--data DIR]\n"
+    "                   (--out FILE.mp4 | --frames DIR)\n"
+    "\n"
+    "Renders the demo as it plays, frame by frame at an exact frame rate, with no\n"
+    "display and no audio device, and writes a video or a folder of pictures,\n"
+    "with the music.\n"
+    "\n"
+    "  --fps N         frames per second, 1 to 1000 (default 60)\n"
+    "  --seconds S     whole seconds to capture, 1 to 3600 (default: one pass of\n"
+    "                  the music, rounded up to whole seconds)\n"
+    "  --size WxH      picture size, exactly 4:3, width 8 to 8192 (default\n"
+    "                  1024x768); a video needs an even width and height, so a\n"
+    "                  width that is a multiple of 8\n"
+    "  --data DIR      folder holding the demo's data files (default: the\n"
+    "                  working directory)\n"
+    "  --out FILE.mp4  H.264 video (yuv420p) with the music as AAC stereo 48 kHz,\n"
+    "                  made by ffmpeg; an existing FILE is replaced\n"
+    "  --frames DIR    frame00000.png, frame00001.png, ... and audio.wav (44100 Hz\n"
+    "                  stereo 16-bit, as long as the frames); DIR must not exist\n"
+    "                  or be empty\n"
+    "  --help          print this text\n"
+    "\n"
+    "The result appears under its name only when it is complete; until then it\n"
+    "is written into NAME.partial-XXXXXX beside it.\n"
+    "\n"
+    "Exit status: 0 done; 1 the capture failed (no ffmpeg, data or output\n"
+    "problem); 2 bad arguments.\n";
+
+namespace {
+
+// A whole decimal number from `low` to `high`, digits only; -1 otherwise.
+int64_t parseWhole(const char* text, int64_t low, int64_t high) {
+  if (text[0] < '0' || text[0] > '9' || std::strlen(text) > 12) {
+    return -1;
+  }
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  return *end == '\0' && value >= low && value <= high ? value : -1;
+}
+
+// "WxH" into width and height; false when it is not two whole numbers.
+bool parseSize(const char* text, int& width, int& height) {
+  const char* x = std::strchr(text, 'x');
+  if (x == nullptr) {
+    return false;
+  }
+  const std::string widthText(text, x);
+  const int64_t w = parseWhole(widthText.c_str(), 1, 1 << 20);
+  const int64_t h = parseWhole(x + 1, 1, 1 << 20);
+  if (w < 0 || h < 0) {
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+// Empty when the options make a capture; otherwise what is wrong.
+std::string checkCombination(const CaptureOptions& options) {
+  if (options.outFile.empty() == options.framesDir.empty()) {
+    return "give exactly one of --out FILE.mp4 and --frames DIR";
+  }
+  if (int64_t{options.width} * 3 != int64_t{options.height} * 4) {
+    return "the size must be 4:3 like the demo's screen (for example 1024x768, 1440x1080, "
+           "2048x1536)";
+  }
+  if (options.width < kMinWidth || options.width > kMaxWidth) {
+    return "the width must be from 8 to 8192";
+  }
+  if (!options.outFile.empty() && options.width % 8 != 0) {
+    return "a video needs an even width and height: use a width that is a multiple of 8";
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
+  ParsedArguments parsed;
+  CaptureOptions& options = parsed.options;
+  const auto refuse = [&parsed](const std::string& problem) {
+    parsed.outcome = ParsedArguments::Outcome::kRefused;
+    parsed.problem = problem;
+    return parsed;
+  };
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--help") {
+      parsed.outcome = ParsedArguments::Outcome::kHelp;
+      return parsed;
+    }
+    const bool known = arg == "--fps" || arg == "--seconds" || arg == "--size" || arg == "--data" ||
+                       arg == "--out" || arg == "--frames";
+    if (!known) {
+      return refuse("unknown argument '" + arg + "'");
+    }
+    if (a + 1 == argc || argv[a + 1][0] == '\0') {
+      return refuse(arg + " needs a value");
+    }
+    const char* value = argv[++a];
+    if (arg == "--fps") {
+      options.fps = static_cast<int>(parseWhole(value, 1, kMaxFps));
+      if (options.fps < 0) {
+        return refuse("--fps needs a whole number from 1 to 1000");
+      }
+    } else if (arg == "--seconds") {
+      options.seconds = parseWhole(value, 1, kMaxSeconds);
+      if (options.seconds < 0) {
+        return refuse("--seconds needs a whole number from 1 to 3600");
+      }
+    } else if (arg == "--size") {
+      if (!parseSize(value, options.width, options.height)) {
+        return refuse("--size needs WIDTHxHEIGHT, for example 1024x768");
+      }
+    } else if (arg == "--data") {
+      options.dataDir = value;
+    } else if (arg == "--out") {
+      options.outFile = value;
+    } else {
+      options.framesDir = value;
+    }
+  }
+  const std::string problem = checkCombination(options);
+  return problem.empty() ? parsed : refuse(problem);
+}
