@@ -1,0 +1,416 @@
+// sandcapture, run as a child process: the same frames on every run, the
+// asked number and size of pictures with sound of exactly the same length,
+// the sand picture where the demo puts it, a video that ffprobe reads back
+// with the asked frames and duration, and its refusals and failures.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <png.h>
+#include <vorbis/vorbisfile.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/sand_picture.h"
+#include "tests/platform/vorbis_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 320;  // a quarter of the demo's 1024 x 768
+constexpr int kHeight = 240;
+constexpr int kSoundRate = 44100;
+constexpr std::array<uint8_t, 3> kBackground = {26, 26, 51};  // clear colour (0.1, 0.1, 0.2)
+
+const std::string kDataDir = std::string(SAND_SOURCE_DIR) + "/data";
+
+ProcessResult capture(const std::vector<std::string>& arguments, const std::string& workingDir,
+                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  std::vector<std::string> command = {SANDCAPTURE_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  ProcessOptions options;
+  options.workingDir = workingDir;
+  options.environment = environment;
+  options.timeoutSeconds = 120;
+  return runProcess(command, options);
+}
+
+// --frames capture of the real demo at the test size.
+ProcessResult captureFrames(const std::string& dir, int seconds, int fps) {
+  return capture(
+      {"--data", kDataDir, "--seconds", std::to_string(seconds), "--fps", std::to_string(fps),
+       "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--frames", dir},
+      fs::path(dir).parent_path().string());
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return {names.begin(), names.end()};
+}
+
+std::string frameName(int k) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%05d.png", k);
+  return name;
+}
+
+// What a --frames folder holds, sorted by name.
+std::vector<std::string> expectedNames(int frames) {
+  std::vector<std::string> names = {"audio.wav"};
+  for (int k = 0; k < frames; ++k) {
+    names.push_back(frameName(k));
+  }
+  return names;
+}
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+
+  std::array<uint8_t, 3> at(int x, int y) const {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture readPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+  }
+  return picture;
+}
+
+uint32_t bigEndian32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i)
+    value = value << 8 | uint8_t(bytes[at + i]);
+  return value;
+}
+
+uint32_t little(const std::string& bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | uint8_t(bytes[at + i]);
+  return value;
+}
+
+struct Wav {
+  uint32_t rate = 0, channels = 0, bits = 0, dataBytes = 0;
+  std::vector<int16_t> samples;  // interleaved
+};
+
+// The canonical 44-byte header the tool writes, then the samples.
+Wav readWav(const std::string& path) {
+  const std::string bytes = readFile(path);
+  Wav wav;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") ||
+      bytes.compare(36, 4, "data") != 0 || little(bytes, 20, 2) != 1) {
+    return wav;
+  }
+  wav.channels = little(bytes, 22, 2);
+  wav.rate = little(bytes, 24, 4);
+  wav.bits = little(bytes, 34, 2);
+  wav.dataBytes = little(bytes, 40, 4);
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
+    wav.samples.push_back(static_cast<int16_t>(little(bytes, at, 2)));
+  }
+  return wav;
+}
+
+// The first `frames` stereo frames of an Ogg Vorbis file, decoded plainly.
+std::vector<int16_t> decodeStart(const std::string& path, size_t frames) {
+  OggVorbis_File file;
+  std::vector<int16_t> samples;
+  if (ov_fopen(path.c_str(), &file) != 0)
+    return samples;
+  char buffer[4096];
+  int section = 0;
+  long got;
+  while (samples.size() < 2 * frames &&
+         (got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section)) > 0) {
+    const auto* read = reinterpret_cast<const int16_t*>(buffer);
+    samples.insert(samples.end(), read, read + got / 2);
+  }
+  ov_clear(&file);
+  samples.resize(std::min(samples.size(), 2 * frames));
+  return samples;
+}
+
+// Screen colours of the sand picture's pixels: the scene reads the stored B,
+// G, R bytes as R, G, B.
+std::set<std::array<uint8_t, 3>> sandColours() {
+  std::set<std::array<uint8_t, 3>> colours;
+  SDL_Surface* picture = loadSandPicture(dataPath("05sand06.bmp").c_str());
+  if (picture == nullptr)
+    return colours;
+  SDL_LockSurface(picture);
+  for (int y = 0; y < picture->h; ++y) {
+    const auto* row = static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch;
+    for (int x = 0; x < picture->w; ++x)
+      colours.insert({row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+  }
+  SDL_UnlockSurface(picture);
+  SDL_FreeSurface(picture);
+  return colours;
+}
+
+// One capture of the real demo shared by the frame tests: 3 s at 5 fps.
+class SandcaptureFrames : public testing::Test {
+ protected:
+  static constexpr int kSeconds = 3;
+  static constexpr int kFps = 5;
+
+  static void SetUpTestSuite() {
+    scratch_ = makeTempDir();
+    result_ = captureFrames(scratch_ + "/first", kSeconds, kFps);
+  }
+  static void TearDownTestSuite() { fs::remove_all(scratch_); }
+
+  void SetUp() override { ASSERT_EQ(result_.exitStatus, 0) << result_.err; }
+
+  static std::string frame(int k) { return scratch_ + "/first/" + frameName(k); }
+
+  static std::string scratch_;
+  static ProcessResult result_;
+};
+
+std::string SandcaptureFrames::scratch_;
+ProcessResult SandcaptureFrames::result_;
+
+TEST_F(SandcaptureFrames, TwoCapturesOfTheSameSecondsAreByteIdenticalAndTheFramesMove) {
+  ProcessResult second = captureFrames(scratch_ + "/second", kSeconds, kFps);
+  ASSERT_EQ(second.exitStatus, 0) << second.err;
+  const std::vector<std::string> names = namesIn(scratch_ + "/first");
+  ASSERT_EQ(names, expectedNames(kSeconds * kFps));
+  ASSERT_EQ(namesIn(scratch_ + "/second"), names);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(readFile(scratch_ + "/first/" + name) == readFile(scratch_ + "/second/" + name))
+        << name;
+  }
+  for (int k = 1; k < kSeconds * kFps; ++k) {
+    EXPECT_FALSE(readFile(frame(k - 1)) == readFile(frame(k)))
+        << "frames " << k - 1 << " and " << k;
+  }
+}
+
+TEST_F(SandcaptureFrames, ShowThePictureInItsStartCellsAndChangeThereByTheFirstBeat) {
+  // Where the demo's lower half of the box shows the picture: (512, 480) of
+  // 1024 x 768, and a few points around it.
+  const std::vector<std::array<int, 2>> points = {{160, 150}, {150, 156}, {175, 147}, {140, 152}};
+  const Picture first = readPng(frame(0));
+  const Picture second = readPng(frame(1));      // 200 ms
+  const Picture afterBeat = readPng(frame(11));  // 2200 ms, past the beat at 2107 ms
+  ASSERT_EQ(first.width, kWidth);
+  ASSERT_EQ(second.width, kWidth);
+  ASSERT_EQ(afterBeat.width, kWidth);
+  EXPECT_EQ(first.at(160, 94), kBackground);  // above the sand, inside the box
+  EXPECT_EQ(second.at(160, 94), kBackground);
+
+  const std::set<std::array<uint8_t, 3>> picture = sandColours();
+  ASSERT_FALSE(picture.empty());
+  std::set<std::array<uint8_t, 3>> seen;
+  for (const auto& [x, y] : points) {
+    // The first frame draws its lines through the font texture still bound
+    // from start-up, dark but over the background all the same.
+    EXPECT_NE(first.at(x, y), kBackground) << x << "," << y;
+    EXPECT_EQ(picture.count(second.at(x, y)), 1u) << x << "," << y;
+    EXPECT_NE(afterBeat.at(x, y), first.at(x, y)) << x << "," << y;
+    seen.insert(second.at(x, y));
+  }
+  EXPECT_GE(seen.size(), 3u) << "the picture's colours, not one flat colour";
+}
+
+TEST(SandcaptureOutput, OneSecondAtThirtyFpsIsThirtyPicturesAndOneSecondOfTheMusic) {
+  const std::string scratch = makeTempDir();
+  const ProcessResult result = captureFrames(scratch + "/frames", 1, 30);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  ASSERT_EQ(namesIn(scratch + "/frames"), expectedNames(30));
+  for (int k = 0; k < 30; ++k) {
+    const std::string png = readFile(scratch + "/frames/" + frameName(k));
+    ASSERT_GE(png.size(), 26u);
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(bigEndian32(png, 16), uint32_t(kWidth)) << k;
+    EXPECT_EQ(bigEndian32(png, 20), uint32_t(kHeight)) << k;
+  }
+  const Wav wav = readWav(scratch + "/frames/audio.wav");
+  EXPECT_EQ(wav.rate, uint32_t(kSoundRate));
+  EXPECT_EQ(wav.channels, 2u);
+  EXPECT_EQ(wav.bits, 16u);
+  EXPECT_EQ(wav.dataBytes, uint32_t(kSoundRate * 4));
+  EXPECT_TRUE(wav.samples == decodeStart(dataPath("05reer06.ogg"), kSoundRate))
+      << "the first second of the music";
+  fs::remove_all(scratch);
+}
+
+TEST(SandcaptureOutput, SoundLongerThanTheTrackLoopsItFromTheStart) {
+  const std::string scratch = makeTempDir();
+  const std::string data = scratch + "/data";
+  fs::create_directory(data);
+  for (const char* name : {"05sand06.bmp", "05font06.bmp", "05font06.ini"}) {
+    fs::copy_file(dataPath(name), data + "/" + name);
+  }
+  constexpr long kTrackFrames = kSoundRate / 4;  // a quarter second
+  writeToneFile(data + "/05reer06.ogg", kSoundRate, 2, kTrackFrames);
+  const std::vector<int16_t> track = decodeToStereo(data + "/05reer06.ogg");
+  ASSERT_EQ(track.size(), size_t(2 * kTrackFrames));
+
+  const ProcessResult result = capture(
+      {"--data", "data", "--seconds", "1", "--fps", "4", "--size", "64x48", "--frames", "out"},
+      scratch);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const Wav wav = readWav(scratch + "/out/audio.wav");
+  ASSERT_EQ(wav.samples.size(), size_t(2 * kSoundRate));
+  size_t mismatches = 0;
+  for (size_t i = 0; i < wav.samples.size(); ++i) {
+    mismatches += wav.samples[i] != track[i % track.size()];
+  }
+  EXPECT_EQ(mismatches, 0u);
+  fs::remove_all(scratch);
+}
+
+// ffprobe's view of one stream of a video: its key=value lines.
+std::map<std::string, std::string> probeStream(const std::string& path, const std::string& which) {
+  const ProcessResult probe = runProcess(
+      {"/bin/sh", "-c",
+       "ffprobe -v error -count_frames -select_streams " + which +
+           " -show_entries stream=codec_name,pix_fmt,width,height,nb_read_frames,duration,"
+           "sample_rate,channels -of default=noprint_wrappers=1 '" +
+           path + "'"});
+  std::map<std::string, std::string> entries;
+  std::istringstream lines(probe.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      entries[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return entries;
+}
+
+bool haveFfmpeg() {
+  return runProcess({"/bin/sh", "-c", "command -v ffmpeg && command -v ffprobe"}).exitStatus == 0;
+}
+
+TEST(SandcaptureOutput, VideoHoldsTheAskedFramesAndDurationWithStereoSoundAt48kHz) {
+  if (!haveFfmpeg()) {
+    GTEST_SKIP() << "no ffmpeg or ffprobe on this machine";
+  }
+  const std::string scratch = makeTempDir();
+  const ProcessResult result = capture(
+      {"--data", kDataDir, "--seconds", "2", "--fps", "12", "--size", "320x240", "--out", "v.mp4"},
+      scratch);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"});
+
+  const std::string video = scratch + "/v.mp4";
+  const auto videoStream = probeStream(video, "v:0");
+  EXPECT_EQ(videoStream.at("codec_name"), "h264");
+  EXPECT_EQ(videoStream.at("pix_fmt"), "yuv420p");
+  EXPECT_EQ(videoStream.at("width"), "320");
+  EXPECT_EQ(videoStream.at("height"), "240");
+  EXPECT_EQ(videoStream.at("nb_read_frames"), "24");
+  EXPECT_EQ(videoStream.at("duration"), "2.000000");
+  const auto audioStream = probeStream(video, "a:0");
+  EXPECT_EQ(audioStream.at("codec_name"), "aac");
+  EXPECT_EQ(audioStream.at("sample_rate"), "48000");
+  EXPECT_EQ(audioStream.at("channels"), "2");
+  EXPECT_EQ(audioStream.at("duration"), "2.000000");
+  fs::remove_all(scratch);
+}
+
+TEST(SandcaptureRefuses, BadArgumentsWithTheUsageAndStatusTwo) {
+  const std::string scratch = makeTempDir();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--frames"},
+      {"--bogus", "--frames", "d"},
+      {"--fps", "0", "--frames", "d"},
+      {"--fps", "12x", "--frames", "d"},
+      {"--seconds", "-1", "--frames", "d"},
+      {"--size", "320", "--frames", "d"},
+      {"--out", "v.mp4", "--frames", "d"},
+      {"--size", "320x320", "--frames", "d"},
+      {"--size", "1920x1080", "--out", "v.mp4"},
+      {"--size", "12x9", "--out", "v.mp4"},  // 4:3, but odd lines for H.264 4:2:0
+  };
+  for (const auto& arguments : cases) {
+    std::string shown;
+    for (const auto& a : arguments)
+      shown += a + " ";
+    const ProcessResult result = capture(arguments, scratch);
+    EXPECT_EQ(result.exitStatus, 2) << shown;
+    EXPECT_NE(result.err.find("usage: sandcapture"), std::string::npos) << shown;
+  }
+  EXPECT_TRUE(namesIn(scratch).empty());
+  const ProcessResult square = capture({"--size", "320x320", "--frames", "d"}, scratch);
+  EXPECT_NE(square.err.find("4:3"), std::string::npos) << square.err;
+  fs::remove_all(scratch);
+}
+
+TEST(SandcaptureRefuses, VideoWithoutFfmpegOrWhenItFailsAndLeavesNothingBehind) {
+  const std::string scratch = makeTempDir();
+  const std::string emptyBin = scratch + "/empty-bin";
+  const std::string brokenBin = scratch + "/broken-bin";
+  fs::create_directory(emptyBin);
+  fs::create_directory(brokenBin);
+  // An encoder that reads nothing, says why and gives up.
+  writeFile(brokenBin, "ffmpeg", "#!/bin/sh\necho 'encoder gave up' >&2\nexit 3\n");
+  fs::permissions(brokenBin + "/ffmpeg", fs::perms::owner_all);
+
+  const std::vector<std::string> arguments = {"--data", kDataDir,  "--seconds", "3",
+                                              "--size", "320x240", "--out",     "v.mp4"};
+  const ProcessResult missing = capture(arguments, scratch, {{"PATH", emptyBin}});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_NE(missing.err.find("ffmpeg"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("--frames"), std::string::npos) << missing.err;
+  EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
+
+  const ProcessResult broken = capture(arguments, scratch, {{"PATH", brokenBin}});
+  EXPECT_EQ(broken.exitStatus, 1);
+  EXPECT_NE(broken.err.find("encoder gave up"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("ffmpeg"), std::string::npos) << broken.err;
+  EXPECT_NE(broken.err.find("exit status 3"), std::string::npos) << broken.err;
+
+  EXPECT_EQ(namesIn(scratch), (std::vector<std::string>{"broken-bin", "empty-bin"}));
+  fs::remove_all(scratch);
+}
+
+TEST(SandcaptureRefuses, PicturesIntoAFolderThatHoldsFiles) {
+  const std::string scratch = makeTempDir();
+  fs::create_directory(scratch + "/full");
+  writeFile(scratch + "/full", "keep.txt", "mine");
+  const ProcessResult result = capture(
+      {"--data", kDataDir, "--seconds", "1", "--size", "64x48", "--frames", "full"}, scratch);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.err.find("not empty"), std::string::npos) << result.err;
+  EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"full"});
+  EXPECT_EQ(namesIn(scratch + "/full"), std::vector<std::string>{"keep.txt"});
+  fs::remove_all(scratch);
+}
+
+}  // namespace
