@@ -219,6 +219,18 @@ TEST_F(SandcaptureFrames, TwoCapturesOfTheSameSecondsAreByteIdenticalAndTheFrame
   }
 }
 
+TEST_F(SandcaptureFrames, AFrameShowsItsOwnTimeWhateverTheFrameRate) {
+  // Frame 2k at 10 fps and frame k at 5 fps both stand at k x 200 ms of music
+  // and timer; the sand follows the music in fixed ticks, so they match.
+  const std::string faster = scratch_ + "/faster";
+  ProcessResult result = captureFrames(faster, 1, 2 * kFps);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  for (int k = 0; k < kFps; ++k) {
+    EXPECT_TRUE(readFile(faster + "/" + frameName(2 * k)) == readFile(frame(k))) << k;
+    EXPECT_FALSE(readFile(faster + "/" + frameName(2 * k + 1)) == readFile(frame(k))) << k;
+  }
+}
+
 TEST_F(SandcaptureFrames, ShowThePictureInItsStartCellsAndChangeThereByTheFirstBeat) {
   // Where the demo's lower half of the box shows the picture: (512, 480) of
   // 1024 x 768, and a few points around it.

@@ -162,6 +162,9 @@ void captureFrames(const CaptureOptions& options, int64_t trackUs, int64_t frame
     readFrame(options.width, options.height, bottomUp, rgb);
     if (options.framesDir.empty()) {
       if (!writeToChild(encoder, rgb.data(), rgb.size())) {
+        if (interrupted) {
+          fail("interrupted");  // the encoder, in our process group, was interrupted too
+        }
         const std::string ended = finishChild(encoder);
         fail("ffmpeg stopped reading frames (" + (ended.empty() ? "exit status 0" : ended) +
              "); its messages are above");
