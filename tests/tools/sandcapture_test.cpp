@@ -248,14 +248,20 @@ TEST_F(SandcaptureFrames, ShowThePictureInItsStartCellsAndChangeThereByTheFirstB
   ASSERT_FALSE(picture.empty());
   std::set<std::array<uint8_t, 3>> seen;
   for (const auto& [x, y] : points) {
-    // The first frame draws its lines through the font texture still bound
-    // from start-up, dark but over the background all the same.
-    EXPECT_NE(first.at(x, y), kBackground) << x << "," << y;
+    EXPECT_EQ(picture.count(first.at(x, y)), 1u) << x << "," << y;
     EXPECT_EQ(picture.count(second.at(x, y)), 1u) << x << "," << y;
-    EXPECT_NE(afterBeat.at(x, y), first.at(x, y)) << x << "," << y;
     seen.insert(second.at(x, y));
   }
   EXPECT_GE(seen.size(), 3u) << "the picture's colours, not one flat colour";
+
+  // Where the sand lies at the start, most pixels have changed by the beat.
+  int changed = 0, total = 0;
+  for (int y = 140; y < 160; ++y) {
+    for (int x = 130; x < 190; ++x, ++total) {
+      changed += afterBeat.at(x, y) != first.at(x, y);
+    }
+  }
+  EXPECT_GT(changed, total / 2);
 }
 
 TEST(SandcaptureOutput, OneSecondAtThirtyFpsIsThirtyPicturesAndOneSecondOfTheMusic) {

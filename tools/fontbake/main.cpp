@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/bmp_writer.h"
+
 namespace {
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -39,6 +41,19 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> grey;  // width * height, top row first
 };
+
+// Start-up leaves this texture bound, so the demo's very first frame draws
+// its lines through it at texture coordinate (0, 0), where linear filtering
+// with repeat wrapping averages the four corner texels. White corners let
+// that frame show the grains in their own colours; kPadding keeps every
+// glyph's texels away from them.
+void whitenCorners(Picture& picture) {
+  const int right = picture.width - 1;
+  const int bottom = picture.height - 1;
+  for (const int at : {0, right, bottom * picture.width, bottom * picture.width + right}) {
+    picture.grey[static_cast<size_t>(at)] = 255;
+  }
+}
 
 int nextPowerOfTwo(int n) {
   int p = 1;
@@ -120,44 +135,18 @@ Picture packGlyphs(std::vector<Glyph>& glyphs) {
                   &glyph.coverage[static_cast<size_t>(row) * glyph.width], glyph.width);
     }
   }
+  whitenCorners(picture);
   return picture;
 }
 
-void putLittleEndian(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+// The picture as 24-bit RGB, grey on every channel.
+std::vector<uint8_t> toRgb(const Picture& picture) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(picture.grey.size() * 3);
+  for (uint8_t grey : picture.grey) {
+    rgb.insert(rgb.end(), {grey, grey, grey});
   }
-}
-
-// A 24-bit uncompressed BMP: 14-byte file header, 40-byte info header, then
-// the rows bottom-up, each padded to a multiple of 4 bytes.
-std::string encodeBmp(const Picture& picture) {
-  const uint32_t rowBytes = (picture.width * 3 + 3) & ~3u;
-  const uint32_t imageBytes = rowBytes * picture.height;
-  std::string out;
-  out += "BM";
-  putLittleEndian(out, 54 + imageBytes, 4);  // file size
-  putLittleEndian(out, 0, 4);                // reserved
-  putLittleEndian(out, 54, 4);               // offset of the pixels
-  putLittleEndian(out, 40, 4);               // info header size
-  putLittleEndian(out, picture.width, 4);
-  putLittleEndian(out, picture.height, 4);  // positive: bottom-up rows
-  putLittleEndian(out, 1, 2);               // planes
-  putLittleEndian(out, 24, 2);              // bits per pixel
-  putLittleEndian(out, 0, 4);               // no compression
-  putLittleEndian(out, imageBytes, 4);
-  putLittleEndian(out, 2835, 4);  // 72 dots per inch, both ways
-  putLittleEndian(out, 2835, 4);
-  putLittleEndian(out, 0, 4);  // colours used
-  putLittleEndian(out, 0, 4);  // important colours
-  for (int y = picture.height - 1; y >= 0; --y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const char grey = static_cast<char>(picture.grey[static_cast<size_t>(y) * picture.width + x]);
-      out.append(3, grey);  // B, G, R
-    }
-    out.append(rowBytes - picture.width * 3, '\0');
-  }
-  return out;
+  return rgb;
 }
 
 // Line 0 is free text, line 1 the header, then one record per glyph.
@@ -239,7 +228,8 @@ int main(int argc, char** argv) {
   const Picture picture = packGlyphs(glyphs);
   const std::string dir = outDir;
   const bool written =
-      writeFile(dir + "/05font06.bmp", encodeBmp(picture)) &&
+      writeFile(dir + "/05font06.bmp",
+                encodeBmp24(picture.width, picture.height, toRgb(picture))) &&
       writeFile(dir + "/05font06.ini", encodeMetrics(face, pixelSize, picture, glyphs));
   FT_Done_Face(face);
   FT_Done_FreeType(library);
