@@ -22,7 +22,7 @@ struct Route {
 
 // clang-format off
 const Route kRoutes[] = {
-    // voice          level  pump   echo   reverb
+    // voice           level  pump   echo   reverb
     {Voice::Kick,      0.75f, 0.0f,  0.0f,  0.0f},
     {Voice::Snare,     0.75f, 0.0f,  0.0f,  0.2f},
     {Voice::ClosedHat, 0.45f, 0.0f,  0.0f,  0.05f},
@@ -191,6 +191,7 @@ void highPass20Hz(StereoBuffer& signal) {
   }
 }
 
+// The last pass, scaled so that its loudest sample sits at kPeakDbfs.
 StereoBuffer lastPassAtPeak(const StereoBuffer& mix) {
   StereoBuffer loop(kLoopSamples);
   const int64_t from = passStart(kPasses - 1);

@@ -3,9 +3,7 @@
 #include "tools/soundtrack/score.h"
 
 #include <array>
-#include <cassert>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -118,12 +116,18 @@ std::vector<std::string> words(const char* text) {
   return result;
 }
 
+// A slip in the tables above stops the generator rather than composing nonsense.
+void require(bool condition, const std::string& what) {
+  if (!condition)
+    throw std::logic_error("score: " + what);
+}
+
 const Chord& chordNamed(const std::string& name) {
   for (const Chord& chord : kChords) {
     if (name == chord.name)
       return chord;
   }
-  throw std::invalid_argument("unknown chord " + name);
+  throw std::logic_error("score: unknown chord " + name);
 }
 
 // "C5" is 72, "G#4" is 68.
@@ -217,7 +221,7 @@ void addMelody(std::vector<Note>& score, int firstBar, const Melody& melody) {
   std::vector<std::string> symbols;
   for (const char* line : melody) {
     const std::vector<std::string> bar = words(line);
-    assert(bar.size() == 8);
+    require(bar.size() == 8, std::string("a melody bar that is not eight eighths: ") + line);
     symbols.insert(symbols.end(), bar.begin(), bar.end());
   }
   addHeldLine(score, Voice::Lead, firstBar * kStepsPerBar, 2.0, symbols, 0.85f, pitchNamed);
@@ -259,7 +263,7 @@ std::vector<Note> composeScore() {
       addMelody(score, bar, *section.lead);
     bar += section.bars;
   }
-  assert(bar == kLoopBars);
+  require(bar == kLoopBars, "the sections do not add up to the loop");
   return score;
 }
 
