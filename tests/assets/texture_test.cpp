@@ -12,40 +12,19 @@
 
 #include "tests/support/files.h"
 #include "tests/support/gl_context.h"
+#include "tools/common/bmp_writer.h"
 
 namespace {
 
 using Rgb = std::array<uint8_t, 3>;
 
-void putLittleEndian(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    out.push_back(static_cast<char>(value >> (8 * i)));
-  }
-}
-
-// A 24-bit BMP, rows stored bottom-up; `pixels` is top row first.
+// A 24-bit BMP; `pixels` is top row first.
 std::string encodeBmp(int width, int height, const std::vector<Rgb>& pixels) {
-  const uint32_t rowBytes = (width * 3 + 3) & ~3u;
-  std::string out = "BM";
-  putLittleEndian(out, 54 + rowBytes * height, 4);
-  putLittleEndian(out, 0, 4);
-  putLittleEndian(out, 54, 4);
-  putLittleEndian(out, 40, 4);
-  putLittleEndian(out, width, 4);
-  putLittleEndian(out, height, 4);
-  putLittleEndian(out, 1, 2);
-  putLittleEndian(out, 24, 2);
-  for (int i = 0; i < 6; ++i) {
-    putLittleEndian(out, 0, 4);
+  std::vector<uint8_t> rgb;
+  for (const Rgb& pixel : pixels) {
+    rgb.insert(rgb.end(), pixel.begin(), pixel.end());
   }
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb& p = pixels[y * width + x];
-      out += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
-    }
-    out.append(rowBytes - width * 3, '\0');
-  }
-  return out;
+  return encodeBmp24(width, height, rgb);
 }
 
 GLint textureInt(GLenum name) {

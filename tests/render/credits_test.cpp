@@ -97,7 +97,7 @@ class DrawCredits : public testing::Test {
  protected:
   void SetUp() override {
     openTestGlContext();
-    static GLuint texture = makeWhiteTexture();
+    static GLuint texture = makeSolidTexture({255, 255, 255, 255});
     font = BitmapFont{};
     font.textureId = texture;
     for (int code = 32; code < 127; ++code) {
@@ -117,18 +117,6 @@ class DrawCredits : public testing::Test {
   void TearDown() override {
     tickClock = savedClock_;
     scrollStartTicks = 0;
-  }
-
-  static GLuint makeWhiteTexture() {
-    const std::vector<uint8_t> pixels(8 * 8 * 4, 255);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
   }
 
   TickClock savedClock_ = nullptr;

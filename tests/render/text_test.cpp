@@ -183,7 +183,7 @@ class DrawText : public testing::Test {
 
   void SetUp() override {
     openTestGlContext();
-    static GLuint texture = makeTexture();
+    static GLuint texture = makeSolidTexture({kTexel[0], kTexel[1], kTexel[2], kTexel[3]});
     font_ = BitmapFont{};
     font_.textureId = texture;
     font_.base = 10.0f;
@@ -204,21 +204,6 @@ class DrawText : public testing::Test {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     while (glGetError() != GL_NO_ERROR) {
     }
-  }
-
-  static GLuint makeTexture() {
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 8 * 8; ++i) {
-      pixels.insert(pixels.end(), std::begin(kTexel), std::end(kTexel));
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
   }
 
   static void expectColor(int x, int y, int r, int g, int b) {

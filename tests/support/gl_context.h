@@ -10,3 +10,6 @@ void openTestGlContext();
 
 // RGBA bytes of the back buffer's pixel at (x, y), y counted from the top.
 std::array<uint8_t, 4> readPixel(int x, int y);
+
+// A new 8 x 8 texture of one RGBA colour, nearest filtering; left unbound.
+uint32_t makeSolidTexture(const std::array<uint8_t, 4>& rgba);
