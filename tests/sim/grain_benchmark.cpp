@@ -2,6 +2,7 @@
 // transcription of the movement rules kept here as the baseline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -145,32 +146,57 @@ void checkSameResults(const Snapshot& snapshot, int ticks) {
   }
 }
 
-const Snapshot& snapshotFor(bool settled) {
+// The states a tick is measured on.
+enum Case : int64_t {
+  kStart = 0,    // the start state: every grain with a large budget
+  kSettled = 1,  // the tick right after 100 s of music, the pile at rest
+  kPile = 2,     // the pile ticking on: a 3-tick cycle with two busy ticks
+};
+
+const Snapshot& snapshotFor(int64_t which) {
   static const Snapshot start = startSnapshot();
   static const Snapshot pile = settledSnapshot();
   static const bool checked = [] {
-    checkSameResults(start, 50);
-    checkSameResults(pile, 50);
+    checkSameResults(start, 300);
+    checkSameResults(pile, 300);
     return true;
   }();
   (void)checked;
-  return settled ? pile : start;
+  return which == kStart ? start : pile;
 }
 
 template <void (*move)(double, double)>
 void oneTick(benchmark::State& state) {
-  const Snapshot& snapshot = snapshotFor(state.range(0) != 0);
+  const Snapshot& snapshot = snapshotFor(state.range(0));
+  // Under its fixed gravity the pile stays settled, so for kPile it is
+  // restored only now and then; the other states are gone after one tick.
+  const int ticksPerRestore = state.range(0) == kPile ? 300 : 1;
+  int ticksSinceRestore = ticksPerRestore;
   for (auto _ : state) {
-    state.PauseTiming();
-    restore(snapshot);
-    state.ResumeTiming();
+    if (ticksSinceRestore == ticksPerRestore) {
+      state.PauseTiming();
+      restore(snapshot);
+      ticksSinceRestore = 0;
+      state.ResumeTiming();
+    }
     move(snapshot.gravityX, snapshot.gravityY);
+    ++ticksSinceRestore;
     benchmark::ClobberMemory();
   }
 }
 
-// Arg 0: the start state (large budgets); arg 1: the settled pile.
-BENCHMARK_TEMPLATE(oneTick, moveGrains)->ArgName("settled")->Arg(0)->Arg(1);
-BENCHMARK_TEMPLATE(oneTick, baselineMoveGrains)->ArgName("settled")->Arg(0)->Arg(1);
+// The fastest repetition: on a shared machine the least disturbed one.
+double fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK_TEMPLATE(oneTick, moveGrains)
+    ->ArgName("case")
+    ->DenseRange(kStart, kPile)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_TEMPLATE(oneTick, baselineMoveGrains)
+    ->ArgName("case")
+    ->DenseRange(kStart, kPile)
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "sim/grain_field.h"
 #include "sim/music_clock.h"
@@ -119,6 +120,8 @@ TEST_F(GrainMovementTest, BlockedStepsBounceOneAxisAndLeaveTheOtherItsBudget) {
     int blockerX, blockerY;  // relative to the grain's start
     int movedX, movedY;
     bool bouncedX, bouncedY;
+    float speedX = 0.0f;  // after step 1, when not budget + 0.5
+    float speedY = 0.0f;
   };
   const Row rows[] = {
       // An x step first, then y, then x: the y step meets the blocker.
@@ -126,6 +129,8 @@ TEST_F(GrainMovementTest, BlockedStepsBounceOneAxisAndLeaveTheOtherItsBudget) {
       {"y, x, y", 1, 3, 1, 1, 0, 2, true, false},
       // Equal budgets start with y, so a blocker on the x-first path is never met.
       {"tie goes y first", 3, 3, 1, 0, 2, 2, false, false},
+      // Equal budgets, though x is the faster: still y first.
+      {"tie by budget, not speed", 2, 2, 1, 0, 1, 1, false, false, 2.9f, 2.1f},
       {"x blocked, y goes on", 5, 3, 1, 0, 0, 2, true, false},
       {"y blocked, x goes on", 3, 5, 0, 1, 2, 0, false, true},
       {"only a bounce", 2, 0, 1, 0, 0, 0, true, false},
@@ -134,8 +139,8 @@ TEST_F(GrainMovementTest, BlockedStepsBounceOneAxisAndLeaveTheOtherItsBudget) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     clearGrid();
-    const float vx = velocityFor(row.stepsX, 1);
-    const float vy = velocityFor(row.stepsY, 1);
+    const float vx = row.speedX > 0 ? row.speedX / 0.9f : velocityFor(row.stepsX, 1);
+    const float vy = row.speedY > 0 ? row.speedY / 0.9f : velocityFor(row.stepsY, 1);
     placeGrain(1, 80 + row.blockerX, 80 + row.blockerY, 0.0f, 0.0f);
     placeGrain(0, 80, 80, vx, vy);
     const GrainGrid before = grainGrid;
@@ -150,6 +155,70 @@ TEST_F(GrainMovementTest, BlockedStepsBounceOneAxisAndLeaveTheOtherItsBudget) {
     if (row.movedX == 0 && row.movedY == 0) {
       EXPECT_EQ(std::memcmp(&before, &grainGrid, sizeof before), 0);
     }
+  }
+}
+
+// A gravity that step 1 turns into exactly `speed` for a grain at rest.
+double gravityGiving(double speed) {
+  double gravity = speed / kVelocityKeep;
+  for (int tries = 0; tries < 16 && gravity * kVelocityKeep != speed; ++tries) {
+    gravity = std::nextafter(gravity, gravity * kVelocityKeep < speed ? 10.0 : 0.0);
+  }
+  EXPECT_EQ(gravity * kVelocityKeep, speed);
+  return gravity;
+}
+
+TEST_F(GrainMovementTest, BudgetsComeFromTheUnroundedVelocity) {
+  // Each of these just-below speeds is stored as the whole number above it.
+  const double justBelow1 = std::nextafter(1.0, 0.0);
+  const double justBelow2 = std::nextafter(2.0, 0.0);
+  const double justBelow4 = std::nextafter(4.0, 0.0);
+  struct Row {
+    double speedX, speedY;
+    int movedX, movedY;
+  };
+  const Row rows[] = {
+      {0.0, 2.0, 0, 1},        {0.0, justBelow2, 0, 0}, {0.0, 4.0, 0, 3},
+      {0.0, justBelow4, 0, 2}, {2.0, 1.0, 1, 1},  // x first, then y on its budget of 1
+      {2.0, justBelow1, 1, 0},
+  };
+  // One grain on its own, then the same grain in a whole tick: the other
+  // grains are packed at the bottom right, where this gravity cannot move them.
+  for (bool wholeTick : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << row.speedX << ", " << row.speedY
+                                        << (wholeTick ? " in moveGrains" : " in moveGrain"));
+      clearGrid();
+      placeGrain(0, 80, 80, 0.0f, 0.0f);
+      const double gravityX = gravityGiving(row.speedX);
+      const double gravityY = gravityGiving(row.speedY);
+      if (wholeTick) {
+        parkGrainsFrom(1);
+        moveGrains(gravityX, gravityY);
+        EXPECT_TRUE(gridMatchesGrains());
+      } else {
+        moveGrain(0, gravityX, gravityY);
+      }
+      EXPECT_EQ(grains[0].x, 80 + row.movedX);
+      EXPECT_EQ(grains[0].y, 80 + row.movedY);
+      EXPECT_EQ(grains[0].vx, static_cast<float>(row.speedX));
+      EXPECT_EQ(grains[0].vy, static_cast<float>(row.speedY));
+    }
+  }
+}
+
+TEST_F(GrainMovementTest, BounceScalesTheStoredFloatBySinglePrecision) {
+  // -0.05f times the float32 velocity, not the double one nor -0.05, on
+  // both axes, for small budgets and large ones.
+  for (int k = 0; k < 64; ++k) {
+    const float speed = 2.5f + k * 0.173f;
+    const double gravity = 0.01 + k * 0.0173;
+    const float stepOne = static_cast<float>((speed + gravity) * kVelocityKeep);
+    clearGrid();
+    placeGrain(0, 159, 159, speed, speed);
+    moveGrain(0, gravity, gravity);
+    ASSERT_EQ(grains[0].vx, stepOne * -0.05f) << "speed " << speed;
+    ASSERT_EQ(grains[0].vy, stepOne * -0.05f) << "speed " << speed;
   }
 }
 
@@ -229,6 +298,30 @@ TEST_F(GrainMovementTest, LowerIndexMovesFirstOnTheLiveGrid) {
   EXPECT_LT(grains[0].vx, 0.0f);
   EXPECT_EQ(grains[1].x, 13);
   EXPECT_TRUE(gridMatchesGrains());
+}
+
+TEST_F(GrainMovementTest, AllGrainsAtOnceMatchOneGrainAtATime) {
+  // moveGrains batches step 1 ahead of the steps; the result must be that of
+  // moveGrain on each grain in turn, bit for bit, under a gravity that swings
+  // round so that grains fall, pile, slide and rest.
+  static Grain wholeTick[kGrainCount];
+  static GrainGrid wholeTickGrid;
+  buildTestField();
+  for (int tick = 0; tick < 400; ++tick) {
+    const double angle = tick * 0.02;
+    const double gravityX = 1.5 * std::sin(angle);
+    const double gravityY = 1.5 * std::cos(angle);
+    std::memcpy(wholeTick, grains, sizeof grains);
+    wholeTickGrid = grainGrid;
+    for (int i = 0; i < kGrainCount; ++i) {
+      moveGrain(i, gravityX, gravityY);
+    }
+    std::swap(wholeTick, grains);
+    std::swap(wholeTickGrid, grainGrid);
+    moveGrains(gravityX, gravityY);
+    ASSERT_EQ(std::memcmp(wholeTick, grains, sizeof grains), 0) << "tick " << tick;
+    ASSERT_EQ(std::memcmp(&wholeTickGrid, &grainGrid, sizeof grainGrid), 0) << "tick " << tick;
+  }
 }
 
 TEST_F(GrainMovementTest, GridStaysInStepWithTheGrainsOverALongRun) {
