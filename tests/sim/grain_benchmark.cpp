@@ -1,5 +1,7 @@
 // tests/sim/grain_benchmark.cpp -- cost of one movement tick, against a plain
-// transcription of the movement rules kept here as the baseline.
+// transcription of the movement rules kept here as the baseline. Not a test:
+// build sand_benchmark (a Release build gives the real figures) and run it,
+// e.g. with --benchmark_repetitions=10 --benchmark_report_aggregates_only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,7 +152,8 @@ void checkSameResults(const Snapshot& snapshot, int ticks) {
 enum Case : int64_t {
   kStart = 0,    // the start state: every grain with a large budget
   kSettled = 1,  // the tick right after 100 s of music, the pile at rest
-  kPile = 2,     // the pile ticking on: a 3-tick cycle with two busy ticks
+  kPile = 2,     // the pile ticking on: its resting grains reach a budget of 2
+                 // in step, so two ticks in three try ~4000 blocked steps
 };
 
 const Snapshot& snapshotFor(int64_t which) {

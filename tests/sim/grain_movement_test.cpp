@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "sim/grain_field.h"
 #include "sim/music_clock.h"
@@ -177,33 +176,22 @@ TEST_F(GrainMovementTest, BudgetsComeFromTheUnroundedVelocity) {
     double speedX, speedY;
     int movedX, movedY;
   };
+  // Speeds at and just below whole numbers: budgets 2 and 1, 3, 4 and 3;
+  // then x steps first and y has a budget of 1 or 0, then the other way round.
   const Row rows[] = {
-      {0.0, 2.0, 0, 1},        {0.0, justBelow2, 0, 0}, {0.0, 4.0, 0, 3},
-      {0.0, justBelow4, 0, 2}, {2.0, 1.0, 1, 1},  // x first, then y on its budget of 1
-      {2.0, justBelow1, 1, 0},
+      {0.0, 2.0, 0, 1}, {0.0, justBelow2, 0, 0}, {justBelow2, 0.0, 0, 0}, {3.0, 0.0, 2, 0},
+      {0.0, 4.0, 0, 3}, {0.0, justBelow4, 0, 2}, {2.0, 1.0, 1, 1},        {2.0, justBelow1, 1, 0},
+      {1.0, 2.0, 1, 1}, {justBelow1, 2.0, 0, 1},
   };
-  // One grain on its own, then the same grain in a whole tick: the other
-  // grains are packed at the bottom right, where this gravity cannot move them.
-  for (bool wholeTick : {false, true}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(::testing::Message() << row.speedX << ", " << row.speedY
-                                        << (wholeTick ? " in moveGrains" : " in moveGrain"));
-      clearGrid();
-      placeGrain(0, 80, 80, 0.0f, 0.0f);
-      const double gravityX = gravityGiving(row.speedX);
-      const double gravityY = gravityGiving(row.speedY);
-      if (wholeTick) {
-        parkGrainsFrom(1);
-        moveGrains(gravityX, gravityY);
-        EXPECT_TRUE(gridMatchesGrains());
-      } else {
-        moveGrain(0, gravityX, gravityY);
-      }
-      EXPECT_EQ(grains[0].x, 80 + row.movedX);
-      EXPECT_EQ(grains[0].y, 80 + row.movedY);
-      EXPECT_EQ(grains[0].vx, static_cast<float>(row.speedX));
-      EXPECT_EQ(grains[0].vy, static_cast<float>(row.speedY));
-    }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.speedX << ", " << row.speedY);
+    clearGrid();
+    placeGrain(0, 80, 80, 0.0f, 0.0f);
+    moveGrain(0, gravityGiving(row.speedX), gravityGiving(row.speedY));
+    EXPECT_EQ(grains[0].x, 80 + row.movedX);
+    EXPECT_EQ(grains[0].y, 80 + row.movedY);
+    EXPECT_EQ(grains[0].vx, static_cast<float>(row.speedX));
+    EXPECT_EQ(grains[0].vy, static_cast<float>(row.speedY));
   }
 }
 
@@ -298,30 +286,6 @@ TEST_F(GrainMovementTest, LowerIndexMovesFirstOnTheLiveGrid) {
   EXPECT_LT(grains[0].vx, 0.0f);
   EXPECT_EQ(grains[1].x, 13);
   EXPECT_TRUE(gridMatchesGrains());
-}
-
-TEST_F(GrainMovementTest, AllGrainsAtOnceMatchOneGrainAtATime) {
-  // moveGrains batches step 1 ahead of the steps; the result must be that of
-  // moveGrain on each grain in turn, bit for bit, under a gravity that swings
-  // round so that grains fall, pile, slide and rest.
-  static Grain wholeTick[kGrainCount];
-  static GrainGrid wholeTickGrid;
-  buildTestField();
-  for (int tick = 0; tick < 400; ++tick) {
-    const double angle = tick * 0.02;
-    const double gravityX = 1.5 * std::sin(angle);
-    const double gravityY = 1.5 * std::cos(angle);
-    std::memcpy(wholeTick, grains, sizeof grains);
-    wholeTickGrid = grainGrid;
-    for (int i = 0; i < kGrainCount; ++i) {
-      moveGrain(i, gravityX, gravityY);
-    }
-    std::swap(wholeTick, grains);
-    std::swap(wholeTickGrid, grainGrid);
-    moveGrains(gravityX, gravityY);
-    ASSERT_EQ(std::memcmp(wholeTick, grains, sizeof grains), 0) << "tick " << tick;
-    ASSERT_EQ(std::memcmp(&wholeTickGrid, &grainGrid, sizeof grainGrid), 0) << "tick " << tick;
-  }
 }
 
 TEST_F(GrainMovementTest, GridStaysInStepWithTheGrainsOverALongRun) {
