@@ -140,7 +140,7 @@ TEST_F(SandsimTest, EveryNCallsAddsTheClock) {
   EXPECT_NE(run.out.find("call 4\nsimTimeMs 4300\nbeatIndex 2\n"), std::string::npos);
 }
 
-TEST_F(SandsimTest, AcceptsTheWholeInt32RangeLeadingZerosAndCrlf) {
+TEST_F(SandsimTest, AcceptsInt32MinLeadingZerosLongLinesAndCrlf) {
   // The long line of zeros is one valid number.
   const std::string input = "-2147483648\n30\r\n0007\n" + std::string(1 << 20, '0') + "45";
   const ProcessResult run = runSandsim(dir, {}, input);
