@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "tests/support/files.h"
@@ -45,13 +46,25 @@ class Screenshot {
   std::string rgb_;
 };
 
+// Colours of the sand picture as the screen shows them.
+const Rgb kPictureColors[] = {{255, 250, 215}, {255, 150, 20}, {25, 20, 45},  {255, 210, 0},
+                              {0, 200, 210},   {190, 30, 210}, {120, 220, 20}};
+
+int pictureColorsShown(const Screenshot& shot) {
+  int shown = 0;
+  for (const Rgb& color : kPictureColors) {
+    shown += shot.count(color, 12) > 30;
+  }
+  return shown;
+}
+
 class DemoWindow : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = makeTempDir();
     xvfb_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
-                                 "1024x768x24", "-nolisten", "tcp"},
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
         ProcessOptions{}, dir_ + "/xvfb.out", dir_ + "/xvfb.err");
     for (int i = 0; i < 500 && display_.empty(); ++i) {
       const std::string number = readFile(dir_ + "/xvfb.out");
@@ -81,9 +94,9 @@ class DemoWindow : public testing::Test {
   }
 
   Screenshot screenshot() {
-    const ProcessResult grab = runProcess(
-        {"/usr/bin/ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "1024x768", "-i",
-         display_, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    const ProcessResult grab = runProcess({"/usr/bin/ffmpeg", "-loglevel", "error", "-f", "x11grab",
+                                           "-video_size", "1024x768", "-i", display_, "-frames:v",
+                                           "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     EXPECT_EQ(grab.exitStatus, 0) << grab.err;
     return Screenshot(grab.out);
   }
@@ -105,16 +118,18 @@ class DemoWindow : public testing::Test {
 TEST_F(DemoWindow, ShowsTheSandInItsBoxThenTheCreditsAndQuitsOnEscape) {
   startDemo();
   waitUntil(2);
+  const Screenshot early = screenshot();
+  ASSERT_TRUE(early.complete());
+  EXPECT_GT(early.count({26, 26, 51}, 2), kWidth * kHeight / 3) << "dark blue background";
+  EXPECT_GT(early.count({0, 128, 191}, 4), 200) << "blue box lines";
+  EXPECT_GE(pictureColorsShown(early), 3);
+
+  // Half a turn after start the box shows the picture's back face-on, the
+  // sand still where the picture put it: every colour is there.
+  waitUntil(5);
   const Screenshot sand = screenshot();
   ASSERT_TRUE(sand.complete());
-  EXPECT_GT(sand.count({26, 26, 51}, 2), kWidth * kHeight / 3) << "dark blue background";
-  EXPECT_GT(sand.count({0, 128, 191}, 4), 200) << "blue box lines";
-  // The picture's own colours, as the screen shows them.
-  const Rgb pictureColors[] = {{255, 250, 215}, {255, 150, 20}, {25, 20, 45}, {255, 210, 0},
-                               {0, 200, 210},   {190, 30, 210}, {120, 220, 20}};
-  for (const Rgb& color : pictureColors) {
-    EXPECT_GT(sand.count(color, 12), 30) << color.r << "," << color.g << "," << color.b;
-  }
+  EXPECT_EQ(pictureColorsShown(sand), int(std::size(kPictureColors)));
 
   // Row 0 of the credits crosses the bottom edge 4 s after start and keeps
   // rising at 16 pixels a second, near the left edge.
