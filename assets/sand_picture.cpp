@@ -1,8 +1,10 @@
 // assets/sand_picture.cpp -- loads the sand picture in the grain field's layout.
 #include "assets/sand_picture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sim/grain_field.h"
 
@@ -36,10 +38,15 @@ SDL_Surface* loadSandPicture(const char* path) {
   return converted;
 }
 
-std::string sandPictureProblem(const SDL_Surface* picture) {
+std::string sandPictureProblem(const SDL_Surface* picture, const char* path) {
   if (picture == nullptr) {
-    const char* why = SDL_GetError();
-    return std::string("cannot be read as a BMP picture") + (why && *why ? std::string(" (") + why + ")" : "");
+    // SDL says little about a file that is not there; the C library says more.
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+      return std::string("cannot be opened: ") + std::strerror(errno);
+    }
+    std::fclose(file);
+    return "is not a BMP picture SDL can read";
   }
   if (picture->w != kSandPictureWidth || picture->h != kSandPictureHeight) {
     return "is " + std::to_string(picture->w) + " x " + std::to_string(picture->h) +
@@ -55,7 +62,7 @@ std::string sandPictureProblem(const SDL_Surface* picture) {
 
 SDL_Surface* loadSandPictureOrExit(const char* path) {
   SDL_Surface* picture = loadSandPicture(path);
-  const std::string problem = sandPictureProblem(picture);
+  const std::string problem = sandPictureProblem(picture, path);
   if (!problem.empty()) {
     std::fprintf(stderr, "Sand picture \"%s\" %s\n", path, problem.c_str());
     std::exit(1);

@@ -14,9 +14,9 @@ extern SDL_PixelFormat kSandPixelFormat;
 // The picture converted to kSandPixelFormat, or null when it cannot be loaded.
 SDL_Surface* loadSandPicture(const char* path);
 
-// Empty when the picture can be read as the grain field's 128 x 64 pixels;
-// otherwise the problem, in words, for the one-line message.
-std::string sandPictureProblem(const SDL_Surface* picture);
+// Empty when `picture`, loaded from `path`, can be read as the grain field's
+// 128 x 64 pixels; otherwise the problem, in words, for the one-line message.
+std::string sandPictureProblem(const SDL_Surface* picture, const char* path);
 
 // Loads the picture and returns it, or prints one line naming the file and the
 // problem to standard error and exits with status 1.

@@ -91,17 +91,17 @@ TEST_P(BadSandPicture, PrintsOneLineNamingTheFileAndExitsBeforeTheMusicStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BadSandPicture,
-    testing::Values(BadPicture{"Missing", 0, 0, "cannot be read"},
+    testing::Values(BadPicture{"Missing", 0, 0, "cannot be opened: No such file or directory"},
                     BadPicture{"TooSmall", 64, 32, "is 64 x 32 pixels, but must be 128 x 64"},
                     BadPicture{"TooTall", 128, 65, "is 128 x 65 pixels"}),
     [](const testing::TestParamInfo<BadPicture>& info) { return info.param.name; });
 
-TEST(Startup, NotABmpIsReportedLikeAMissingPicture) {
+TEST(Startup, NotABmpIsReportedAsSuch) {
   const std::string dir = makeTempDir();
   writeFile(dir, "05sand06.bmp", "this is not a picture");
   const Startup startup = runDemo(dir, "3.75", "offscreen");
   EXPECT_EQ(startup.result.exitStatus, 1);
-  EXPECT_NE(startup.result.err.find("cannot be read as a BMP picture"), std::string::npos)
+  EXPECT_NE(startup.result.err.find("\"05sand06.bmp\" is not a BMP picture"), std::string::npos)
       << startup.result.err;
 }
 

@@ -59,7 +59,7 @@ std::string expectedReport(const std::string& picturePath, const std::vector<int
     allocateLineBuffers();
   }
   SDL_Surface* picture = loadSandPicture(picturePath.c_str());
-  EXPECT_EQ(sandPictureProblem(picture), "");
+  EXPECT_EQ(sandPictureProblem(picture, picturePath.c_str()), "");
   buildGrainField(static_cast<const uint32_t*>(picture->pixels), picture->pitch);
   SDL_FreeSurface(picture);
   resetSimState();
@@ -192,7 +192,7 @@ TEST_F(SandsimTest, BadPictureStopsWithTheDemosMessage) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
     SDL_Surface* loaded = loadSandPicture(path.c_str());
-    EXPECT_NE(run.err.find(sandPictureProblem(loaded)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(sandPictureProblem(loaded, path.c_str())), std::string::npos) << run.err;
     SDL_FreeSurface(loaded);
   }
   // The default picture is looked for in the working directory.
