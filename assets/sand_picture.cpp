@@ -65,6 +65,7 @@ SDL_Surface* loadSandPictureOrExit(const char* path) {
   const std::string problem = sandPictureProblem(picture, path);
   if (!problem.empty()) {
     std::fprintf(stderr, "Sand picture \"%s\" %s\n", path, problem.c_str());
+    SDL_Quit();  // gives the desktop its own video mode back
     std::exit(1);
   }
   return picture;
