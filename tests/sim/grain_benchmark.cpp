@@ -1,5 +1,5 @@
-// tests/sim/grain_benchmark.cpp -- cost of one movement tick, against a plain
-// transcription of the movement rules kept here as the baseline. Not a test:
+// tests/sim/grain_benchmark.cpp -- cost of one movement tick, against the plain
+// transcription of the movement rules in baseline_movement.cpp. Not a test:
 // build sand_benchmark (a Release build gives the real figures) and run it,
 // e.g. with --benchmark_repetitions=10 --benchmark_report_aggregates_only.
 #include <benchmark/benchmark.h>
@@ -15,63 +15,13 @@
 #include "sim/grain_field.h"
 #include "sim/grain_movement.h"
 #include "sim/music_clock.h"
+#include "tests/sim/baseline_movement.h"
 
 namespace {
 
-// The rules exactly as written, one step at a time, with no shortcuts.
-void baselineAxisStep(int i, bool alongX, int& steps) {
-  Grain& grain = grains[i];
-  const float v = alongX ? grain.vx : grain.vy;
-  const int direction = v > 0 ? 1 : -1;
-  const int targetX = alongX ? grain.x + direction : grain.x;
-  const int targetY = alongX ? grain.y : grain.y + direction;
-  const bool outside = targetX < 0 || targetX > 159 || targetY < 0 || targetY > 159;
-  if (outside || grainGrid.cells[targetY][targetX] != 0) {
-    if (alongX) {
-      grain.vx = static_cast<float>(static_cast<double>(grain.vx) * static_cast<double>(kBounce));
-    } else {
-      grain.vy = static_cast<float>(static_cast<double>(grain.vy) * static_cast<double>(kBounce));
-    }
-    steps = 0;
-    return;
-  }
-  grainGrid.cells[targetY][targetX] = i + 1;
-  grainGrid.cells[grain.y][grain.x] = 0;
-  grain.x = targetX;
-  grain.y = targetY;
-  --steps;
-}
-
-void baselineMoveGrain(int i, double gravityX, double gravityY) {
-  Grain& grain = grains[i];
-  const double vx = (grain.vx + gravityX) * kVelocityKeep;
-  const double vy = (grain.vy + gravityY) * kVelocityKeep;
-  grain.vx = static_cast<float>(vx);
-  grain.vy = static_cast<float>(vy);
-  int stepsX = static_cast<int>(std::fabs(vx));
-  int stepsY = static_cast<int>(std::fabs(vy));
-  for (;;) {
-    if (stepsX <= 1 && stepsY <= 1) {
-      break;
-    }
-    if (stepsX > stepsY) {
-      baselineAxisStep(i, true, stepsX);
-      if (stepsY >= 1) {
-        baselineAxisStep(i, false, stepsY);
-      }
-    } else {
-      baselineAxisStep(i, false, stepsY);
-      if (stepsX >= 1) {
-        baselineAxisStep(i, true, stepsX);
-      }
-    }
-  }
-}
-
+// The plain transcription on the live field, as moveGrains works.
 void baselineMoveGrains(double gravityX, double gravityY) {
-  for (int i = 0; i < kGrainCount; ++i) {
-    baselineMoveGrain(i, gravityX, gravityY);
-  }
+  baselineMoveGrains(grains, grainGrid, gravityX, gravityY);
 }
 
 // A picture whose pixels are all different, so any mix-up shows in colours.

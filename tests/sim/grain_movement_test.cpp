@@ -11,6 +11,7 @@
 
 #include "sim/grain_field.h"
 #include "sim/music_clock.h"
+#include "tests/sim/baseline_movement.h"
 #include "tests/sim/sim_fixtures.h"
 
 namespace {
@@ -298,6 +299,44 @@ TEST_F(GrainMovementTest, GridStaysInStepWithTheGrainsOverALongRun) {
     ASSERT_TRUE(gridMatchesGrains()) << "at " << musicMs << " ms";
   }
   EXPECT_NE(std::memcmp(&start, &grainGrid, sizeof start), 0);
+}
+
+// The gravity the clock's last tick handed to moveGrains, from the angle it
+// left behind.
+void lastTickGravity(double& gravityX, double& gravityY) {
+  const double angle = static_cast<double>(smoothedAngle) * kAngleUnit;
+  gravityX = kGravityStrength * std::sin(angle);
+  gravityY = kGravityStrength * static_cast<double>(static_cast<float>(std::cos(angle)));
+}
+
+TEST_F(GrainMovementTest, MatchesThePlainRulesEveryTickWhileGravitySwings) {
+  // From the start state (large budgets everywhere) through the lead-in and
+  // the first steering beats to 60 s, the real mover and a plain
+  // transcription of the rules must leave the same grains and grid each tick.
+  buildTestField();
+  static Grain expectedGrains[kGrainCount];
+  static GrainGrid expectedGrid;
+  std::memcpy(expectedGrains, grains, sizeof grains);
+  expectedGrid = grainGrid;
+  int differentTicks = 0;
+  while (simTimeMs < 60000 && differentTicks < 3) {
+    const int32_t tickStart = simTimeMs;
+    advanceSimulation(tickStart + 1);  // exactly one tick
+    ASSERT_EQ(simTimeMs, tickStart + kTickMs);
+    double gravityX;
+    double gravityY;
+    lastTickGravity(gravityX, gravityY);
+    baselineMoveGrains(expectedGrains, expectedGrid, gravityX, gravityY);
+    const bool same = std::memcmp(expectedGrains, grains, sizeof grains) == 0 &&
+                      std::memcmp(&expectedGrid, &grainGrid, sizeof grainGrid) == 0;
+    EXPECT_TRUE(same) << "tick starting at " << tickStart << " ms";
+    if (!same) {
+      ++differentTicks;
+      std::memcpy(expectedGrains, grains, sizeof grains);  // compare the next tick afresh
+      expectedGrid = grainGrid;
+    }
+  }
+  EXPECT_NE(smoothedAngle, 0.0f);  // gravity did swing
 }
 
 }  // namespace
