@@ -10,7 +10,9 @@
 #include "sim/grain_movement.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -160,10 +162,14 @@ inline void spendSteps(int index, Grain& grain, double speedX, double speedY) {
 inline int updateVelocity(Grain& grain, const double gravity[2], double speeds[2]) {
   const __m128d keep = _mm_set1_pd(kVelocityKeep);
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-  double* const velocity = reinterpret_cast<double*>(&grain.vx);  // vx, vy: 8 adjacent bytes
-  const __m128 stored = _mm_castpd_ps(_mm_load_sd(velocity));
+  // vx and vy travel as one 8-byte word; memcpy keeps that free of aliasing.
+  static_assert(offsetof(Grain, vy) == offsetof(Grain, vx) + sizeof(float));
+  double pair;
+  std::memcpy(&pair, &grain.vx, sizeof pair);
+  const __m128 stored = _mm_castpd_ps(_mm_set_sd(pair));
   const __m128d v = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(stored), _mm_loadu_pd(gravity)), keep);
-  _mm_store_sd(velocity, _mm_castps_pd(_mm_cvtpd_ps(v)));
+  _mm_store_sd(&pair, _mm_castps_pd(_mm_cvtpd_ps(v)));
+  std::memcpy(&grain.vx, &pair, sizeof pair);
   const __m128d speed = _mm_and_pd(v, magnitude);
   _mm_storeu_pd(speeds, speed);
   return _mm_movemask_pd(_mm_cmpge_pd(speed, _mm_set1_pd(2.0)));
