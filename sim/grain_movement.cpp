@@ -34,44 +34,48 @@ int32_t stepBudget(double speed) {
   return speed >= 2147483648.0 ? INT32_MAX : 0;
 }
 
+// The grid cell a grain would step into, or its own cell `here` when that
+// step would leave the grid. The own cell always holds the grain, so testing
+// it for 0 blocks the step exactly as the edge does, with one test for both.
+inline int stepTarget(int here, int coordinate, int direction, int stride) {
+  const bool inside = static_cast<unsigned>(coordinate + direction) <= kLastCell;
+  return inside ? here + direction * stride : here;
+}
+
+// One step along an axis (`stride` 1 for x, kGridSize for y), in the
+// direction of the grain's `velocity` on that axis: into a free cell, moving
+// the grain and its `coordinate`, or blocked, bouncing `velocity`. Returns
+// whether the grain moved.
+inline bool stepOnce(int32_t* cells, int32_t occupant, int& here, int& coordinate, float& velocity,
+                     int stride) {
+  const int direction = velocity > 0.0f ? 1 : -1;
+  const int target = stepTarget(here, coordinate, direction, stride);
+  if (cells[target] != 0) {
+    // In float: the product of two floats is exact in double, so rounding
+    // it once gives the same float as the double product would.
+    velocity *= kBounce;
+    return false;
+  }
+  cells[target] = occupant;
+  cells[here] = 0;
+  here = target;
+  coordinate += direction;
+  return true;
+}
+
 // Spends the step budgets of grain `index`: x and y steps alternately, the
-// axis with the larger budget first, until both budgets are at most 1. A step
-// into the grid's edge or an occupied cell bounces that axis and ends its
-// budget, so each axis keeps one direction for the whole tick.
+// axis with the larger budget first, until both budgets are at most 1. A
+// blocked step ends its axis's budget, so a bounce never turns an axis round
+// within the tick.
 void spendBudgets(int index, Grain& grain, int32_t stepsX, int32_t stepsY) {
   int32_t* const cells = &grainGrid.cells[0][0];
   const int32_t occupant = index + 1;
-  const int dx = grain.vx > 0.0f ? 1 : -1;
-  const int dy = grain.vy > 0.0f ? 1 : -1;
   int x = grain.x;
   int y = grain.y;
   int here = y * kGridSize + x;
-
-  auto stepX = [&] {
-    const int target = here + dx;
-    if (static_cast<unsigned>(x + dx) > static_cast<unsigned>(kLastCell) || cells[target] != 0) {
-      grain.vx *= kBounce;
-      stepsX = 0;
-      return;
-    }
-    cells[target] = occupant;
-    cells[here] = 0;
-    here = target;
-    x += dx;
-    --stepsX;
-  };
+  auto stepX = [&] { stepsX = stepOnce(cells, occupant, here, x, grain.vx, 1) ? stepsX - 1 : 0; };
   auto stepY = [&] {
-    const int target = here + dy * kGridSize;
-    if (static_cast<unsigned>(y + dy) > static_cast<unsigned>(kLastCell) || cells[target] != 0) {
-      grain.vy *= kBounce;
-      stepsY = 0;
-      return;
-    }
-    cells[target] = occupant;
-    cells[here] = 0;
-    here = target;
-    y += dy;
-    --stepsY;
+    stepsY = stepOnce(cells, occupant, here, y, grain.vy, kGridSize) ? stepsY - 1 : 0;
   };
 
   while (stepsX > 1 || stepsY > 1) {
@@ -89,33 +93,6 @@ void spendBudgets(int index, Grain& grain, int32_t stepsX, int32_t stepsY) {
   }
   grain.x = x;
   grain.y = y;
-}
-
-// The grid cell a grain would step into, or its own cell `here` when that
-// step would leave the grid. The own cell always holds the grain, so testing
-// it for 0 blocks the step exactly as the edge does, with one test for both.
-inline int stepTarget(int here, int coordinate, int direction, int stride) {
-  const bool inside = static_cast<unsigned>(coordinate + direction) <= kLastCell;
-  return inside ? here + direction * stride : here;
-}
-
-// One step along an axis (`stride` 1 for x, kGridSize for y) for a grain
-// that takes at most one step per axis in this tick, so no budget is kept.
-// `coordinate` and `velocity` are the grain's on that axis.
-inline void stepOnce(int32_t* cells, int32_t occupant, int& here, int& coordinate, float& velocity,
-                     int stride) {
-  const int direction = velocity > 0.0f ? 1 : -1;
-  const int target = stepTarget(here, coordinate, direction, stride);
-  if (cells[target] != 0) {
-    // In float: the product of two floats is exact in double, so rounding
-    // it once gives the same float as the double product would.
-    velocity *= kBounce;
-    return;
-  }
-  cells[target] = occupant;
-  cells[here] = 0;
-  here = target;
-  coordinate += direction;
 }
 
 // spendBudgets for budgets of at most 2 (speeds below 3), told by the speeds
