@@ -1,12 +1,9 @@
 // sim/grain_movement.cpp -- moves every grain one tick on the live grid.
 //
-// Cost: a tick first updates every grain's velocity and lists the grains
-// whose budgets call for a step, then steps only those, in index order. In a
-// settled pile the grains reach a budget of 2 in a three-tick rhythm of their
-// own, spread at random over the indices, so testing each grain in turn
-// would mispredict about every second grain; the list has no such branch.
-// Most listed grains have budgets of at most 2 (one cycle, mostly blocked
-// steps) and take a short path; the general budget loop is for the rest.
+// Cost: in a settled pile most grains take no step in a tick, and most of the
+// rest try one step into a taken cell. So step 1 does both axes in one pair
+// of doubles and tells at once whether a budget reaches 2; only then are the
+// budgets counted out, one plain step at a time.
 #include "sim/grain_movement.h"
 
 #include <cmath>
@@ -34,98 +31,45 @@ int32_t stepBudget(double speed) {
   return speed >= 2147483648.0 ? INT32_MAX : 0;
 }
 
-// The grid cell a grain would step into, or its own cell `here` when that
-// step would leave the grid. The own cell always holds the grain, so testing
-// it for 0 blocks the step exactly as the edge does, with one test for both.
-inline int stepTarget(int here, int coordinate, int direction, int stride) {
-  const bool inside = static_cast<unsigned>(coordinate + direction) <= kLastCell;
-  return inside ? here + direction * stride : here;
-}
-
-// One step along an axis (`stride` 1 for x, kGridSize for y), in the
-// direction of the grain's `velocity` on that axis: into a free cell, moving
-// the grain and its `coordinate`, or blocked, bouncing `velocity`. Returns
-// whether the grain moved.
-inline bool stepOnce(int32_t* cells, int32_t occupant, int& here, int& coordinate, float& velocity,
-                     int stride) {
+// One step of grain `index` along x or y, in the direction of its velocity on
+// that axis: into the neighbouring cell if it is inside the grid and free,
+// else a bounce that ends the axis's budget.
+void axisStep(int index, Grain& grain, bool alongX, int32_t& steps) {
+  float& velocity = alongX ? grain.vx : grain.vy;
   const int direction = velocity > 0.0f ? 1 : -1;
-  const int target = stepTarget(here, coordinate, direction, stride);
-  if (cells[target] != 0) {
+  const int targetX = alongX ? grain.x + direction : grain.x;
+  const int targetY = alongX ? grain.y : grain.y + direction;
+  const bool inside =
+      static_cast<unsigned>(targetX) <= kLastCell && static_cast<unsigned>(targetY) <= kLastCell;
+  if (!inside || grainGrid.cells[targetY][targetX] != 0) {
     // In float: the product of two floats is exact in double, so rounding
     // it once gives the same float as the double product would.
     velocity *= kBounce;
-    return false;
+    steps = 0;
+    return;
   }
-  cells[target] = occupant;
-  cells[here] = 0;
-  here = target;
-  coordinate += direction;
-  return true;
+  grainGrid.cells[targetY][targetX] = index + 1;
+  grainGrid.cells[grain.y][grain.x] = 0;
+  grain.x = targetX;
+  grain.y = targetY;
+  --steps;
 }
 
 // Spends the step budgets of grain `index`: x and y steps alternately, the
-// axis with the larger budget first, until both budgets are at most 1. A
-// blocked step ends its axis's budget, so a bounce never turns an axis round
-// within the tick.
+// axis with the larger budget first, until both budgets are at most 1.
 void spendBudgets(int index, Grain& grain, int32_t stepsX, int32_t stepsY) {
-  int32_t* const cells = &grainGrid.cells[0][0];
-  const int32_t occupant = index + 1;
-  int x = grain.x;
-  int y = grain.y;
-  int here = y * kGridSize + x;
-  auto stepX = [&] { stepsX = stepOnce(cells, occupant, here, x, grain.vx, 1) ? stepsX - 1 : 0; };
-  auto stepY = [&] {
-    stepsY = stepOnce(cells, occupant, here, y, grain.vy, kGridSize) ? stepsY - 1 : 0;
-  };
-
   while (stepsX > 1 || stepsY > 1) {
     if (stepsX > stepsY) {
-      stepX();
+      axisStep(index, grain, true, stepsX);
       if (stepsY >= 1) {
-        stepY();
+        axisStep(index, grain, false, stepsY);
       }
     } else {
-      stepY();
+      axisStep(index, grain, false, stepsY);
       if (stepsX >= 1) {
-        stepX();
+        axisStep(index, grain, true, stepsX);
       }
     }
-  }
-  grain.x = x;
-  grain.y = y;
-}
-
-// spendBudgets for budgets of at most 2 (speeds below 3), told by the speeds
-// themselves: the first cycle leaves both budgets at most 1, so there is one
-// cycle of at most one step per axis and nothing to count down.
-inline void spendSmallBudgets(int index, Grain& grain, double speedX, double speedY) {
-  int32_t* const cells = &grainGrid.cells[0][0];
-  const int32_t occupant = index + 1;
-  int x = grain.x;
-  int y = grain.y;
-  int here = y * kGridSize + x;
-  if (speedX >= 2.0 && speedY < 2.0) {  // stepsX (2) > stepsY
-    stepOnce(cells, occupant, here, x, grain.vx, 1);
-    if (speedY >= 1.0) {
-      stepOnce(cells, occupant, here, y, grain.vy, kGridSize);
-    }
-  } else {
-    stepOnce(cells, occupant, here, y, grain.vy, kGridSize);
-    if (speedX >= 1.0) {
-      stepOnce(cells, occupant, here, x, grain.vx, 1);
-    }
-  }
-  grain.x = x;
-  grain.y = y;
-}
-
-// Steps a grain whose step 1 is done, told by its speeds (|vx|, |vy| in
-// double precision, before the float32 rounding: the budgets come from them).
-inline void spendSteps(int index, Grain& grain, double speedX, double speedY) {
-  if (speedX < 3.0 && speedY < 3.0) {
-    spendSmallBudgets(index, grain, speedX, speedY);
-  } else {
-    spendBudgets(index, grain, stepBudget(speedX), stepBudget(speedY));
   }
 }
 
@@ -135,7 +79,8 @@ inline void spendSteps(int index, Grain& grain, double speedX, double speedY) {
 #if defined(__SSE2__) || defined(_M_X64)
 // Both axes as one pair of doubles: the SSE2 operations round exactly like
 // the scalar ones (IEEE double, then to the nearest float). Written out
-// because the compiler, left alone, also keeps a scalar copy of the work.
+// because the compiler, left alone, does the axes one after the other, and a
+// settled tick then takes about 1.5 times as long.
 inline int updateVelocity(Grain& grain, const double gravity[2], double speeds[2]) {
   const __m128d keep = _mm_set1_pd(kVelocityKeep);
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -163,44 +108,25 @@ inline int updateVelocity(Grain& grain, const double gravity[2], double speeds[2
 }
 #endif
 
-// A grain with a budget of 2 or more in this tick, and its speeds |vx|, |vy|.
-struct Mover {
-  int32_t index;
+// The whole of moveGrain. A grain whose budgets are both at most 1 is done
+// after step 1.
+inline void moveOne(int i, const double gravity[2]) {
   double speeds[2];
-};
-
-Mover movers[kGrainCount];  // filled and spent within one moveGrains call
-
-// Step 1 for every grain, listing in index order the grains with a budget of
-// 2 or more. Step 1 of a grain reads and writes only that grain's velocity,
-// which only its own steps change again, so doing step 1 of all grains ahead
-// of all steps gives the same result as doing them grain by grain.
-int updateVelocities(const double gravity[2]) {
-  int count = 0;
-  for (int i = 0; i < kGrainCount; ++i) {
-    // Every grain goes into the next free slot; only a mover keeps it.
-    Mover& slot = movers[count];
-    slot.index = i;
-    count += updateVelocity(grains[i], gravity, slot.speeds) != 0;
+  if (updateVelocity(grains[i], gravity, speeds) != 0) {
+    spendBudgets(i, grains[i], stepBudget(speeds[0]), stepBudget(speeds[1]));
   }
-  return count;
 }
 
 }  // namespace
 
 void moveGrain(int i, double gravityX, double gravityY) {
   const double gravity[2] = {gravityX, gravityY};
-  double speeds[2];
-  if (updateVelocity(grains[i], gravity, speeds) != 0) {
-    spendSteps(i, grains[i], speeds[0], speeds[1]);
-  }
+  moveOne(i, gravity);
 }
 
 void moveGrains(double gravityX, double gravityY) {
   const double gravity[2] = {gravityX, gravityY};
-  const int count = updateVelocities(gravity);
-  for (int m = 0; m < count; ++m) {
-    const Mover& mover = movers[m];
-    spendSteps(mover.index, grains[mover.index], mover.speeds[0], mover.speeds[1]);
+  for (int i = 0; i < kGrainCount; ++i) {
+    moveOne(i, gravity);
   }
 }

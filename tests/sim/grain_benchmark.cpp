@@ -1,7 +1,9 @@
 // tests/sim/grain_benchmark.cpp -- cost of one movement tick, against the plain
 // transcription of the movement rules in baseline_movement.cpp. Not a test:
 // build sand_benchmark (a Release build gives the real figures) and run it,
-// e.g. with --benchmark_repetitions=10 --benchmark_report_aggregates_only.
+// e.g. with --benchmark_repetitions=15 --benchmark_enable_random_interleaving
+// --benchmark_report_aggregates_only. Interleaving spreads a shared machine's
+// noise over both movers, so their ratio holds even when the times wander.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
