@@ -6,27 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/pixel_format.h"
 #include "sim/grain_field.h"
 
-SDL_PixelFormat kSandPixelFormat = {
-    nullptr,     // palette
-    32,          // BitsPerPixel
-    4,           // BytesPerPixel
-    0,           // Rloss
-    0,           // Gloss
-    0,           // Bloss
-    0,           // Aloss
-    16,          // Rshift
-    8,           // Gshift
-    0,           // Bshift
-    24,          // Ashift
-    0x00FF0000,  // Rmask
-    0x0000FF00,  // Gmask
-    0x000000FF,  // Bmask
-    0xFF000000,  // Amask
-    0,           // colorkey
-    255,         // alpha
-};
+SDL_PixelFormat kSandPixelFormat =
+    pixelFormat32(0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 255);
 
 SDL_Surface* loadSandPicture(const char* path) {
   SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1);

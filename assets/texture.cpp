@@ -3,25 +3,10 @@
 
 #include <SDL_opengl.h>
 
-SDL_PixelFormat kTexturePixelFormat = {
-    nullptr,     // palette
-    32,          // BitsPerPixel
-    4,           // BytesPerPixel
-    0,           // Rloss
-    0,           // Gloss
-    0,           // Bloss
-    0,           // Aloss
-    0,           // Rshift
-    8,           // Gshift
-    16,          // Bshift
-    24,          // Ashift
-    0x000000FF,  // Rmask
-    0x0000FF00,  // Gmask
-    0x00FF0000,  // Bmask
-    0xFF000000,  // Amask
-    0,           // colorkey
-    0,           // alpha
-};
+#include "assets/pixel_format.h"
+
+SDL_PixelFormat kTexturePixelFormat =
+    pixelFormat32(0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000, 0);
 
 uint32_t loadTexture(const char* path) {
   // The loader closes the source itself, and gives no picture for a null one.

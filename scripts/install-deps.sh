@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the demo, its tools and its tests need.
-# Idempotent: only missing packages are installed, and the package lists are
-# refreshed only when something is missing.
+# Installs the Debian packages the demo, its tools and its tests need, and
+# any further packages named on the command line (scripts/web.sh adds the
+# browser build's). Idempotent: only missing packages are installed, and the
+# package lists are refreshed only when something is missing.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   ffmpeg
+  "$@"
 )
 
 missing=()
@@ -30,5 +32,11 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]}" >&2
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { $sudo apt-get update -qq &&
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi

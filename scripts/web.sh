@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the demo for the browser into build-web/ and serves it on
+# http://127.0.0.1:8000/. Installs what is missing first: Debian's emscripten
+# and chromium, the npm packages of the browser tests (pinned in
+# tests/web/package-lock.json), and the libogg and libvorbis sources, fetched
+# as Debian source packages into build-web/sources with a source list of its
+# own, so the machine's apt configuration stays as it is.
+# Usage: scripts/web.sh [--port N] [--build-only]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+port=8000
+serve=1
+while (($#)); do
+  case "$1" in
+    --port)
+      [[ $# -ge 2 && "$2" =~ ^[0-9]+$ ]] || { echo "web.sh: --port needs a number" >&2; exit 2; }
+      port=$2
+      shift 2
+      ;;
+    --build-only) serve=0; shift ;;
+    -h | --help)
+      sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *) echo "web.sh: unknown argument $1 (usage: scripts/web.sh [--port N] [--build-only])" >&2; exit 2 ;;
+  esac
+done
+
+build=$root/build-web
+packages=(emscripten chromium libstb-dev dpkg-dev python3)
+# Node.js comes with emscripten; npm only where the machine's Node.js has none.
+command -v npm >/dev/null || packages+=(npm)
+"$root/scripts/install-deps.sh" "${packages[@]}"
+
+# Debian's emcc finds its node modules (acorn and others) only here.
+export NODE_PATH=/usr/share/nodejs
+
+fetch_sources() {
+  local sources=$build/sources apt=$build/sources/apt
+  if compgen -G "$sources/libogg-*/src/framing.c" >/dev/null &&
+    compgen -G "$sources/libvorbis-*/lib/vorbisfile.c" >/dev/null; then
+    return
+  fi
+  echo "Fetching the libogg and libvorbis sources from Debian..." >&2
+  rm -rf "$sources"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+    >"$apt/sources.list.d/src.sources"
+  local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+    -o "Dir::State::Lists=$apt/lists" -o APT::Sandbox::User=root)
+  apt-get "${options[@]}" update -qq >"$apt/update.log" 2>&1 || { cat "$apt/update.log" >&2; exit 1; }
+  (cd "$sources" && apt-get "${options[@]}" source libogg libvorbis >"$apt/source.log" 2>&1) ||
+    { cat "$apt/source.log" >&2; exit 1; }
+}
+
+fetch_sources
+if [[ ! -d "$root/tests/web/node_modules" ]]; then
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+emcmake cmake -S "$root/platform/web" -B "$build" -G Ninja \
+  -DOGG_SOURCE_DIR="$(echo "$build"/sources/libogg-*/)" \
+  -DVORBIS_SOURCE_DIR="$(echo "$build"/sources/libvorbis-*/)" >/dev/null
+cmake --build "$build"
+
+if ((serve)); then
+  echo "The demo is served at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
+  cd "$build/site"
+  exec python3 -m http.server --bind 127.0.0.1 "$port"
+fi
