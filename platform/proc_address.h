@@ -5,8 +5,12 @@
 
 using ProcAddressLookup = void* (*)(const char* name);
 
-// Null when no GL context is current and for every `wgl` name (this platform
-// has no WGL); otherwise what SDL's GL loader reports for the name.
+// Null when no GL context is current, for every `wgl` name (this platform has
+// no WGL), and for every name that the current context does not offer: by the
+// Khronos registry (platform/gl_registry.h), neither its OpenGL version in its
+// profile includes the command nor an extension in its list defines it. The
+// GL loader itself hands out an address for any name, even a made-up one.
+// Otherwise the loader's address for the name.
 void* lookupProcAddress(const char* name);
 
 // The lookup the entry stubs call; lookupProcAddress unless a test swaps it.

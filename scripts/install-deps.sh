@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl1.2-compat-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
+  khronos-api libexpat1-dev
   libvorbis-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
