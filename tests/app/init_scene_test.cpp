@@ -132,4 +132,30 @@ TEST(Permutation, IsAPermutationThatMovesMostPixels) {
   EXPECT_LT(unmoved, kGrainCount / 10);
 }
 
+// FNV-1a over the entries, each as four bytes from the lowest.
+uint64_t digestOf(const int32_t* values, int count) {
+  uint64_t digest = 0xcbf29ce484222325u;
+  for (int n = 0; n < count; ++n) {
+    for (int byte = 0; byte < 4; ++byte) {
+      digest ^= (static_cast<uint32_t>(values[n]) >> (8 * byte)) & 0xffu;
+      digest *= 0x100000001b3u;
+    }
+  }
+  return digest;
+}
+
+// The C library's unseeded rand() sequence fixes the shuffle: any change to
+// the fill order, the draws or the exchanges gives other values.
+TEST(Permutation, IsPinnedByItsValues) {
+  int32_t pixelToGrain[kGrainCount];
+  shufflePixelToGrain(pixelToGrain);
+  const int32_t first[] = {1473, 6246, 6700, 6773};
+  const int32_t last[] = {2429, 3585, 8147, 4978};
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(pixelToGrain[n], first[n]) << "entry " << n;
+    EXPECT_EQ(pixelToGrain[kGrainCount - 4 + n], last[n]) << "entry " << kGrainCount - 4 + n;
+  }
+  EXPECT_EQ(digestOf(pixelToGrain, kGrainCount), 0x2110b6bd001ecfd5u);
+}
+
 }  // namespace
