@@ -1,6 +1,9 @@
-// Start-up of the real main, linked with the sound-layer double: the version
-// check, the sound calls in order, the video failures and a bad sand picture.
+// Start-up of the real main, linked with the sound-layer double and a spy on
+// its SDL video calls: the version check, the sound and video calls in
+// order, the video failures and a bad sand picture.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -8,22 +11,28 @@
 
 namespace {
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 struct Startup {
   ProcessResult result;
   std::string soundLog;
+  std::string videoLog;
 };
 
-Startup runDemo(const std::string& dir, const std::string& version, const std::string& videoDriver) {
-  const std::string log = dir + "/sound.log";
+Startup runDemo(const std::string& dir, const std::string& version, const std::string& videoDriver,
+                const Environment& environment = {}) {
+  const std::string soundLog = dir + "/sound.log";
+  const std::string videoLog = dir + "/video.log";
   ProcessOptions options;
   options.workingDir = dir;
   options.timeoutSeconds = 30;
   options.environment = {{"FAKE_SOUND_VERSION", version},
-                         {"FAKE_SOUND_LOG", log},
+                         {"FAKE_SOUND_LOG", soundLog},
+                         {"FAKE_VIDEO_LOG", videoLog},
                          {"SDL_VIDEODRIVER", videoDriver}};
-  Startup startup{runProcess({FAKE_DEMO_PATH}, options), ""};
-  startup.soundLog = readFile(log);
-  return startup;
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+  const ProcessResult result = runProcess({FAKE_DEMO_PATH}, options);
+  return {result, readFile(soundLog), readFile(videoLog)};
 }
 
 void writeSandPicture(const std::string& dir, int width, int height) {
@@ -37,6 +46,16 @@ const char kSoundStartup[] =
     "Stream_SetMode stream 2\n"
     "Stream_SetLoopCount stream -1\n";
 
+const std::string kVideoInit = "SDL_Init 0x100020\n";  // SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE
+const std::string kVideoSettings =
+    "SDL_GetVideoInfo\n"
+    "SDL_GL_SetAttribute SDL_GL_RED_SIZE 5\n"
+    "SDL_GL_SetAttribute SDL_GL_GREEN_SIZE 5\n"
+    "SDL_GL_SetAttribute SDL_GL_BLUE_SIZE 5\n"
+    "SDL_GL_SetAttribute SDL_GL_DEPTH_SIZE 16\n"
+    "SDL_GL_SetAttribute SDL_GL_DOUBLEBUFFER 1\n"
+    "SDL_SetVideoMode 1024 768 desktop depth 0x80000002\n";  // SDL_FULLSCREEN | SDL_OPENGL
+
 TEST(Startup, OldSoundLibraryPrintsTheVersionLineAndStopsBeforeAnythingElse) {
   const Startup startup = runDemo(makeTempDir(), "3.74", "dummy");
   EXPECT_EQ(startup.result.exitStatus, 1);
@@ -44,25 +63,74 @@ TEST(Startup, OldSoundLibraryPrintsTheVersionLineAndStopsBeforeAnythingElse) {
             "Error : You are using the wrong FMOD DLL version!  You should be using FMOD 3.75\n");
   EXPECT_EQ(startup.result.err, "");
   EXPECT_EQ(startup.soundLog, "GetVersion\n");
+  EXPECT_EQ(startup.videoLog, "");
 }
 
-TEST(Startup, VersionExactlyRequiredPassesAndAFailedModeSetIsReportedWithStatusZero) {
-  // The dummy video driver has no OpenGL, so the mode cannot be set.
-  const Startup startup = runDemo(makeTempDir(), "3.75", "dummy");
+// The spy quits after the first frame, through the demo's own exit path.
+TEST(Startup, OffscreenStartUpRequestsTheVideoSettingsThenHidesTheCursorAndPlays) {
+  const std::string dir = makeTempDir();
+  writeSandPicture(dir, 128, 64);
+  const Startup startup = runDemo(dir, "3.75", "offscreen");
   EXPECT_EQ(startup.result.exitStatus, 0);
   EXPECT_EQ(startup.result.out, "");
-  EXPECT_EQ(startup.result.err.rfind("Video mode set failed: ", 0), 0u) << startup.result.err;
-  EXPECT_GT(startup.result.err.size(), sizeof "Video mode set failed: \n");
-  EXPECT_EQ(startup.result.err.find('\n'), startup.result.err.size() - 1);
-  EXPECT_EQ(startup.soundLog, kSoundStartup);
+  EXPECT_EQ(startup.result.err, "");
+  EXPECT_EQ(startup.videoLog, kVideoInit + kVideoSettings +
+                                  "SDL_ShowCursor 0\n"
+                                  "SDL_GL_SwapBuffers, cursor hidden\n"
+                                  "SDL_Quit\n");
+  EXPECT_EQ(startup.soundLog, std::string(kSoundStartup) +
+                                  "Stream_Play 0 stream\n"
+                                  "Stream_Stop stream\n");
 }
 
-TEST(Startup, UnknownVideoDriverFailsVideoInitialization) {
-  const Startup startup = runDemo(makeTempDir(), "3.75", "no-such-driver");
-  EXPECT_EQ(startup.result.exitStatus, 0);
-  EXPECT_EQ(startup.result.err.rfind("Video initialization failed: ", 0), 0u)
-      << startup.result.err;
+struct VideoFailure {
+  const char* name;
+  const char* videoDriver;
+  Environment environment;
+  const char* message;   // the line up to SDL's error text
+  std::string videoLog;  // the SDL calls up to the failure, then the shutdown
+};
+
+void PrintTo(const VideoFailure& failure, std::ostream* out) {
+  *out << failure.name;
 }
+
+class FailingVideo : public testing::TestWithParam<VideoFailure> {};
+
+// The version exactly required passes; each failure prints its line with
+// SDL's error text to standard error, shuts SDL down and exits with status 0.
+TEST_P(FailingVideo, PrintsItsLineShutsSdlDownAndExitsWithStatusZero) {
+  const VideoFailure& failure = GetParam();
+  const Startup startup = runDemo(makeTempDir(), "3.75", failure.videoDriver, failure.environment);
+  EXPECT_EQ(startup.result.exitStatus, 0);
+  EXPECT_EQ(startup.result.out, "");
+  const std::string& err = startup.result.err;
+  EXPECT_EQ(err.rfind(failure.message, 0), 0u) << err;
+  EXPECT_GT(err.size(), std::strlen(failure.message) + 1) << "no SDL error text: " << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  EXPECT_EQ(startup.soundLog, kSoundStartup);
+  EXPECT_EQ(startup.videoLog, failure.videoLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailingVideo,
+    testing::Values(VideoFailure{"UnknownDriver",
+                                 "no-such-driver",
+                                 {},
+                                 "Video initialization failed: ",
+                                 kVideoInit + "SDL_Quit\n"},
+                    VideoFailure{"NoVideoInformation",
+                                 "offscreen",
+                                 {{"FAKE_VIDEO_QUERY_FAILS", "1"}},
+                                 "Video query failed: ",
+                                 kVideoInit + "SDL_GetVideoInfo fails\nSDL_Quit\n"},
+                    // The dummy video driver has no OpenGL, so the mode cannot be set.
+                    VideoFailure{"NoOpenGl",
+                                 "dummy",
+                                 {},
+                                 "Video mode set failed: ",
+                                 kVideoInit + kVideoSettings + "SDL_Quit\n"}),
+    [](const testing::TestParamInfo<VideoFailure>& info) { return info.param.name; });
 
 struct BadPicture {
   const char* name;
