@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/gl_registry.h"
 
@@ -32,22 +33,15 @@ bool glContextIsCurrent() {
 // functions are found in the libraries already loaded, without loading any.
 using CurrentContextQuery = void* (*)();
 
-struct ContextHandles {
-  void* egl = nullptr;
-  void* glx = nullptr;
-  bool operator==(const ContextHandles& other) const {
-    return egl == other.egl && glx == other.glx;
-  }
-};
+using ContextHandles = std::pair<void*, void*>;  // EGL's current context, GLX's
 
 CurrentContextQuery loadedFunction(const char* library, const char* name) {
   void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
   if (handle == nullptr) {
     return nullptr;
   }
-  auto query = reinterpret_cast<CurrentContextQuery>(dlsym(handle, name));
-  dlclose(handle);  // only drops the count taken above: SDL keeps the library loaded
-  return query;
+  // The handle stays open, so the function outlives SDL unloading its library.
+  return reinterpret_cast<CurrentContextQuery>(dlsym(handle, name));
 }
 
 ContextHandles currentContextHandles() {
@@ -78,7 +72,8 @@ std::unordered_set<std::string_view> contextExtensions(bool coreProfile) {
     }
     return extensions;
   }
-  const std::string_view all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  const std::string_view all = list != nullptr ? list : "";
   for (size_t start = 0; start < all.size();) {
     const size_t end = std::min(all.find(' ', start), all.size());
     if (end > start) {
@@ -96,7 +91,7 @@ const std::unordered_set<std::string_view>& commandsOfCurrentContext() {
   static ContextHandles handles;
   static std::unordered_set<std::string_view> commands;
   const ContextHandles current = currentContextHandles();
-  if (!known || !(current == handles)) {
+  if (!known || current != handles) {
     const int version = contextVersion();
     GLint profileMask = 0;
     if (version >= 32) {
