@@ -3,14 +3,13 @@
 #include "assets/bitmap_font.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <system_error>
+#include <string>
 
 #include "assets/font_metrics_parser.h"
 #include "assets/token_list.h"
@@ -45,31 +44,6 @@ int64_t readInteger(const char* field) {
     value = std::min(value * 10 + (*field - '0'), kIntegerLimit);
   }
   return negative ? -value : value;
-}
-
-// One more than the decimal exponent of the number in [begin, end) (its
-// first non-zero digit's place plus its exponent part), saturated. Only the
-// sign is used: it tells a number too large for a double from one too small.
-int64_t decimalMagnitude(const char* begin, const char* end) {
-  int64_t magnitude = 0;
-  const char* c = begin;
-  for (; c < end && isDigit(*c); ++c) {
-    if (magnitude > 0 || *c != '0') {
-      magnitude = std::min(magnitude + 1, kIntegerLimit);
-    }
-  }
-  if (magnitude == 0 && c < end && *c == '.') {
-    for (++c; c < end && *c == '0'; ++c) {
-      magnitude = std::max(magnitude - 1, -kIntegerLimit);
-    }
-  }
-  while (c < end && *c != 'e' && *c != 'E') {
-    ++c;
-  }
-  if (c < end) {
-    magnitude += readInteger(c + 1);
-  }
-  return magnitude;
 }
 
 // Optional sign, digits with an optional "." before, among or after them (at
@@ -109,12 +83,12 @@ double readDecimal(const char* field) {
       }
     }
   }
-  // The span now holds only what the grammar allows, so from_chars cannot
-  // meet the special forms it would otherwise accept.
-  double value = 0.0;
-  if (std::from_chars(field, end, value).ec == std::errc::result_out_of_range) {
-    value = decimalMagnitude(field, end) > 0 ? HUGE_VAL : 0.0;
-  }
+  // The span now holds only what the grammar allows, so strtod cannot meet
+  // the special forms it would otherwise accept. It rounds correctly, gives
+  // an infinity above the double range and a zero below it, and reads "." as
+  // the point: no locale is ever set. (It, not from_chars, because the
+  // browser build's C++ library has no from_chars for doubles.)
+  const double value = std::strtod(std::string(field, end).c_str(), nullptr);
   return negative ? -value : value;
 }
 

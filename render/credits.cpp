@@ -79,12 +79,15 @@ CreditPlacement creditPlacement(int row, int32_t elapsedMs) {
   return placement;
 }
 
-void drawCredits() {
-  const uint32_t now = tickClock();
+int32_t advanceScroll(uint32_t now) {
   if (passIsOver(elapsedSince(scrollStartTicks, now))) {
     scrollStartTicks = now;
   }
-  const int32_t elapsedMs = elapsedSince(scrollStartTicks, now);
+  return elapsedSince(scrollStartTicks, now);
+}
+
+void drawCredits() {
+  const int32_t elapsedMs = advanceScroll(tickClock());
   for (int row = 0; row < kCreditLineCount; ++row) {
     const CreditPlacement p = creditPlacement(row, elapsedMs);
     font.drawText(creditLines[row], p.x, p.y, p.scale);

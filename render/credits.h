@@ -19,4 +19,8 @@ struct CreditPlacement {
 // Where row `row` stands after `elapsedMs` of the pass.
 CreditPlacement creditPlacement(int row, int32_t elapsedMs);
 
+// Starts a new pass at timer value `now` once the column has gone by, as
+// every frame's credits do first; returns the ms since the pass began.
+int32_t advanceScroll(uint32_t now);
+
 void drawCredits();

@@ -1,4 +1,4 @@
-// tools/sandcapture/soundtrack.cpp -- frame clocks and the music as a WAV file.
+// tools/sandcapture/soundtrack.cpp -- the music as a WAV file.
 #include "tools/sandcapture/soundtrack.h"
 
 #include <algorithm>
@@ -6,12 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound/playback_clock.h"
 #include "platform/sound/stream_decoder.h"
 
 namespace {
 
-constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr int kChunkFrames = 4096;
 constexpr int kWavHeaderBytes = 44;
 
@@ -49,20 +47,6 @@ struct FileCloser {
 };
 
 }  // namespace
-
-int64_t trackMicros(const StreamDecoder& decoder) {
-  return decoder.sourceRate() > 0 ? decoder.trackFrames() * kMicrosPerSecond / decoder.sourceRate()
-                                  : 0;
-}
-
-int32_t musicTimeAt(int64_t frame, int fps, int64_t trackUs) {
-  const int64_t elapsedUs = frame * kMicrosPerSecond / fps;
-  return static_cast<int32_t>(silentPositionUs(elapsedUs, trackUs, -1) / 1000);
-}
-
-uint32_t timerAt(int64_t frame, int fps) {
-  return static_cast<uint32_t>(frame * 1000 / fps);
-}
 
 bool writeSoundtrackWav(StreamDecoder& decoder, const std::string& path, int64_t frames) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));

@@ -1,0 +1,187 @@
+// platform/web/page_main.cpp -- the browser page's entry: the desktop's
+// start-up for a canvas, then frames paced by the browser
+// (emscripten_set_main_loop) in place of the desktop's endless loop. The page
+// (shell.html) owns the start screen: a click or key there calls startDemo,
+// which starts the music and the sand from the beginning; Escape, or leaving
+// full screen, calls stopDemo and the page shows the start screen again.
+// With --frame K --fps N (the page's ?frame=K&fps=N) it shows frame K of a
+// capture at N fps instead, through the capture's virtual clocks, with no
+// sound: a preview and test aid.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/demo.h"
+#include "assets/sand_picture.h"
+#include "platform/frame_clock.h"
+#include "platform/sound/stream_decoder.h"
+#include "render/credits.h"
+#include "sim/grain_field.h"
+#include "sim/music_clock.h"
+
+extern "C" void stopDemo();
+
+namespace {
+
+bool running = false;
+uint32_t startTicks = 0;  // SDL_GetTicks at the start click
+
+// The demo's timer counts from the start click, as the desktop's counts from
+// start-up, so every start spins the box and scrolls the credits afresh.
+uint32_t ticksSinceStart() {
+  return SDL_GetTicks() - startTicks;
+}
+
+[[noreturn]] void failVideo(const char* format) {
+  std::fprintf(stderr, format, SDL_GetError());
+  std::exit(1);
+}
+
+void openCanvas() {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    failVideo("Video initialization failed: %s\n");
+  }
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, 0, SDL_OPENGL) == nullptr) {
+    failVideo("Video mode set failed: %s\n");
+  }
+}
+
+void playFrame() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (running && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+      stopDemo();
+    }
+  }
+  if (running) {
+    renderFrame();
+  }
+}
+
+// Frame preview: the clocks of the frame being shown.
+int32_t previewMusicMs = 0;
+uint32_t previewTimerMs = 0;
+int32_t previewMusicClock(FSOUND_STREAM*) {
+  return previewMusicMs;
+}
+uint32_t previewTickClock() {
+  return previewTimerMs;
+}
+
+void setPreviewClocks(int64_t frame, int fps, int64_t trackUs) {
+  previewMusicMs = musicTimeAt(frame, fps, trackUs);
+  previewTimerMs = timerAt(frame, fps);
+}
+
+// Brings the demo to frame `frame` of a capture at `fps` as the capture does:
+// every earlier frame time goes through the simulation and the scroll clock,
+// and the frame before it is drawn too, for the GL state it leaves behind.
+void prepareFrame(int64_t frame, int fps) {
+  StreamDecoder music;
+  const int64_t trackUs = music.open(kMusicFile) ? trackMicros(music) : 0;
+  musicClock = previewMusicClock;
+  tickClock = previewTickClock;
+  for (int64_t k = 0; k + 1 < frame; ++k) {
+    setPreviewClocks(k, fps, trackUs);
+    advanceSimulation(musicClock(musicStream));
+    advanceScroll(tickClock());
+  }
+  if (frame > 0) {
+    setPreviewClocks(frame - 1, fps, trackUs);
+    renderFrame();
+  }
+  setPreviewClocks(frame, fps, trackUs);
+}
+
+// Drawn again on every browser frame: the clocks stand still, so each
+// drawing is the same picture.
+bool parseCount(const char* text, long low, long high, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return text[0] >= '0' && text[0] <= '9' && *end == '\0' && value >= low && value <= high;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void startDemo() {
+  resetSimState();
+  SDL_Surface* picture = loadSandPictureOrExit(kSandPictureFile);
+  buildGrainField(static_cast<const uint32_t*>(picture->pixels), picture->pitch);
+  SDL_FreeSurface(picture);
+  scrollStartTicks = 0;
+  startTicks = SDL_GetTicks();
+  FSOUND_Stream_Play(0, musicStream);
+  running = true;
+}
+
+EMSCRIPTEN_KEEPALIVE void stopDemo() {
+  if (!running) {
+    return;
+  }
+  running = false;
+  FSOUND_Stream_Stop(musicStream);
+  EM_ASM({
+    if (Module.onDemoStopped)
+      Module.onDemoStopped();
+  });
+}
+
+// The music position the demo sees now, in ms: what the page's tests watch.
+EMSCRIPTEN_KEEPALIVE int32_t demoMusicMs() {
+  return FSOUND_Stream_GetTime(musicStream);
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  long frame = -1;
+  long fps = 60;
+  for (int a = 1; a + 1 < argc; a += 2) {
+    const bool known = std::strcmp(argv[a], "--frame") == 0
+                           ? parseCount(argv[a + 1], 0, 1L << 30, frame)
+                       : std::strcmp(argv[a], "--fps") == 0 ? parseCount(argv[a + 1], 1, 1000, fps)
+                                                            : false;
+    if (!known) {
+      std::fprintf(stderr, "Unknown page option %s=%s\n", argv[a], argv[a + 1]);
+      return 2;
+    }
+  }
+  const bool preview = frame >= 0;
+
+  if (!preview) {
+    FSOUND_Init(kMixRate, kSoftwareChannels, 0);
+    musicStream = FSOUND_Stream_Open(kMusicFile, FSOUND_MPEGACCURATE, 0, 0);
+    FSOUND_Stream_SetMode(musicStream, FSOUND_LOOP_NORMAL);
+    FSOUND_Stream_SetLoopCount(musicStream, -1);
+  }
+  openCanvas();
+  initScene(kScreenWidth, kScreenHeight);
+  if (preview) {
+    // Drawn once: the canvas keeps showing it. Drawing it again would not
+    // give the same picture, since a frame leaves line smoothing on for the
+    // next one, and the first frame of all has none.
+    prepareFrame(frame, static_cast<int>(fps));
+    renderFrame();
+  } else {
+    tickClock = ticksSinceStart;
+  }
+  EM_ASM(
+      {
+        if (Module.onDemoReady)
+          Module.onDemoReady($0);
+      },
+      preview);
+  if (!preview) {
+    emscripten_set_main_loop(playFrame, 0, 1);
+  }
+}

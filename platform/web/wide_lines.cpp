@@ -1,0 +1,311 @@
+// platform/web/wide_lines.cpp -- GL_LINES of any width as quads, for WebGL.
+// Keeps the state a line draw depends on (the arrays it reads, the current
+// colour, the width) as the calls set it, and turns each line into two
+// triangles in normalised device coordinates, drawn with identity matrices.
+#include "platform/web/wide_lines.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+// This file calls GL itself: the real functions, not the ones named above.
+#undef glLineWidth
+#undef glMatrixMode
+#undef glVertexPointer
+#undef glColorPointer
+#undef glEnableClientState
+#undef glDisableClientState
+#undef glColor4f
+#undef glDrawArrays
+#undef glEnable
+#undef glDisable
+#undef glHint
+
+namespace {
+
+struct ClientArray {
+  GLint size = 4;
+  GLenum type = GL_FLOAT;
+  GLsizei stride = 0;
+  const GLvoid* pointer = nullptr;
+  bool enabled = false;
+};
+
+// One corner of a quad: interleaved, since the GL emulation copies separate
+// client arrays on each draw.
+struct QuadVertex {
+  float x, y, z;
+  uint8_t rgba[4];
+};
+
+GLfloat lineWidth = 1;
+bool lineSmooth = false;
+GLenum matrixMode = GL_MODELVIEW;
+ClientArray vertexArray;
+ClientArray colorArray;
+uint8_t currentColor[4] = {255, 255, 255, 255};
+GLfloat currentColorFloats[4] = {1, 1, 1, 1};
+std::vector<QuadVertex> quads;
+
+struct Point {
+  double x, y, z;
+};
+
+// column-major 4 x 4 product a * b
+void multiply(const float* a, const float* b, double* out) {
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) {
+        sum += static_cast<double>(a[k * 4 + row]) * b[column * 4 + k];
+      }
+      out[column * 4 + row] = sum;
+    }
+  }
+}
+
+Point toDevice(const double* m, const float* v) {
+  double clip[4];
+  for (int row = 0; row < 4; ++row) {
+    clip[row] = m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row];
+  }
+  return {clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3]};
+}
+
+const float* vertexAt(GLint index) {
+  const GLsizei stride =
+      vertexArray.stride != 0 ? vertexArray.stride : vertexArray.size * GLsizei{sizeof(float)};
+  return reinterpret_cast<const float*>(static_cast<const uint8_t*>(vertexArray.pointer) +
+                                        index * stride);
+}
+
+const uint8_t* colorAt(GLint index) {
+  if (!colorArray.enabled) {
+    return currentColor;
+  }
+  const GLsizei stride = colorArray.stride != 0 ? colorArray.stride : 4;
+  return static_cast<const uint8_t*>(colorArray.pointer) + index * stride;
+}
+
+uint8_t toByte(GLfloat value) {
+  const float clamped = value < 0 ? 0 : (value > 1 ? 1 : value);
+  return static_cast<uint8_t>(std::lround(clamped * 255));
+}
+
+void putCorner(QuadVertex*& out, const Point& p, double dx, double dy, const uint8_t* rgba) {
+  *out++ = {static_cast<float>(p.x + dx),
+            static_cast<float>(p.y + dy),
+            static_cast<float>(p.z),
+            {rgba[0], rgba[1], rgba[2], rgba[3]}};
+}
+
+// How far a line's quad reaches, in pixels: across it on each side of its
+// centre line (as a device-unit vector, for x and y) and past each end.
+struct Reach {
+  double acrossX, acrossY;
+  double alongX, alongY;
+};
+
+// The quad desktop GL (Mesa's) draws for a wide line, as measured against its
+// pictures. Without smoothing: the width spread vertically for a line closer
+// to horizontal, horizontally otherwise, the ends cut square to that axis.
+// With smoothing: spread at right angles to the line by half the width and a
+// half-pixel fringe (its coverage goes to alpha, which the scene's drawing
+// with blending off ignores), the ends extended by half the width less half
+// a pixel.
+Reach reachOf(double dx, double dy) {
+  const double half = lineWidth / 2.0;
+  if (!lineSmooth) {
+    return std::fabs(dx) >= std::fabs(dy) ? Reach{0, half, 0, 0} : Reach{half, 0, 0, 0};
+  }
+  // A line seen end-on still has a direction for its quad.
+  const double length = std::hypot(dx, dy);
+  const double ux = length > 1e-9 ? dx / length : 1;
+  const double uy = length > 1e-9 ? dy / length : 0;
+  const double across = half + 0.5;
+  const double along = half - 0.5;
+  return {-uy * across, ux * across, ux * along, uy * along};
+}
+
+// Each line as two counter-clockwise triangles.
+int buildQuads(GLint first, GLsizei count) {
+  float modelview[16];
+  float projection[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  double transform[16];
+  multiply(projection, modelview, transform);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double unitsPerPixelX = 2.0 / viewport[2];
+  const double unitsPerPixelY = 2.0 / viewport[3];
+
+  const int lines = count / 2;
+  quads.resize(static_cast<size_t>(lines) * 6);
+  QuadVertex* out = quads.data();
+  for (int line = 0; line < lines; ++line) {
+    const GLint a = first + 2 * line;
+    Point from = toDevice(transform, vertexAt(a));
+    Point to = toDevice(transform, vertexAt(a + 1));
+    const uint8_t* fromColor = colorAt(a);
+    const uint8_t* toColor = colorAt(a + 1);
+    const double dx = (to.x - from.x) / unitsPerPixelX;
+    const double dy = (to.y - from.y) / unitsPerPixelY;
+    const Reach r = reachOf(dx, dy);
+    from.x -= r.alongX * unitsPerPixelX;
+    from.y -= r.alongY * unitsPerPixelY;
+    to.x += r.alongX * unitsPerPixelX;
+    to.y += r.alongY * unitsPerPixelY;
+    // Counter-clockwise when the reach points to the left of the line.
+    if (dx * r.acrossY - dy * r.acrossX < 0) {
+      std::swap(from, to);
+      std::swap(fromColor, toColor);
+    }
+    const double ax = r.acrossX * unitsPerPixelX;
+    const double ay = r.acrossY * unitsPerPixelY;
+    putCorner(out, from, -ax, -ay, fromColor);
+    putCorner(out, to, -ax, -ay, toColor);
+    putCorner(out, to, ax, ay, toColor);
+    putCorner(out, from, -ax, -ay, fromColor);
+    putCorner(out, to, ax, ay, toColor);
+    putCorner(out, from, ax, ay, fromColor);
+  }
+  return lines * 6;
+}
+
+void restoreArray(GLenum array, const ClientArray& state) {
+  if (state.enabled) {
+    glEnableClientState(array);
+  } else {
+    glDisableClientState(array);
+  }
+}
+
+void drawQuads(int vertexCount) {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(QuadVertex), &quads[0].x);
+  glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(QuadVertex), quads[0].rgba);
+  glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+
+  glVertexPointer(vertexArray.size, vertexArray.type, vertexArray.stride, vertexArray.pointer);
+  glColorPointer(colorArray.size, colorArray.type, colorArray.stride, colorArray.pointer);
+  restoreArray(GL_VERTEX_ARRAY, vertexArray);
+  restoreArray(GL_COLOR_ARRAY, colorArray);
+  glColor4f(currentColorFloats[0], currentColorFloats[1], currentColorFloats[2],
+            currentColorFloats[3]);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(matrixMode);
+}
+
+ClientArray* arrayFor(GLenum array) {
+  switch (array) {
+    case GL_VERTEX_ARRAY:
+      return &vertexArray;
+    case GL_COLOR_ARRAY:
+      return &colorArray;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void wideLinesLineWidth(GLfloat width) {
+  lineWidth = width;
+  glLineWidth(1);  // the only width WebGL is sure to have
+}
+
+void wideLinesMatrixMode(GLenum mode) {
+  matrixMode = mode;
+  glMatrixMode(mode);
+}
+
+void wideLinesVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+  vertexArray.size = size;
+  vertexArray.type = type;
+  vertexArray.stride = stride;
+  vertexArray.pointer = pointer;
+  glVertexPointer(size, type, stride, pointer);
+}
+
+void wideLinesColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+  colorArray.size = size;
+  colorArray.type = type;
+  colorArray.stride = stride;
+  colorArray.pointer = pointer;
+  glColorPointer(size, type, stride, pointer);
+}
+
+void wideLinesEnableClientState(GLenum array) {
+  if (ClientArray* state = arrayFor(array)) {
+    state->enabled = true;
+  }
+  glEnableClientState(array);
+}
+
+void wideLinesDisableClientState(GLenum array) {
+  if (ClientArray* state = arrayFor(array)) {
+    state->enabled = false;
+  }
+  glDisableClientState(array);
+}
+
+void wideLinesColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+  currentColor[0] = toByte(red);
+  currentColor[1] = toByte(green);
+  currentColor[2] = toByte(blue);
+  currentColor[3] = toByte(alpha);
+  const GLfloat floats[4] = {red, green, blue, alpha};
+  std::memcpy(currentColorFloats, floats, sizeof floats);
+  glColor4f(red, green, blue, alpha);
+}
+
+void wideLinesDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  // Lines whose arrays this cannot read go to GL as they are.
+  const bool readable =
+      vertexArray.enabled && vertexArray.type == GL_FLOAT && vertexArray.size == 3 &&
+      (!colorArray.enabled || (colorArray.type == GL_UNSIGNED_BYTE && colorArray.size == 4));
+  if (mode != GL_LINES || lineWidth <= 1 || !readable || count < 2) {
+    glDrawArrays(mode, first, count);
+    return;
+  }
+  drawQuads(buildQuads(first, count));
+}
+
+void wideLinesEnable(GLenum capability) {
+  if (capability == GL_LINE_SMOOTH) {
+    lineSmooth = true;
+  } else {
+    glEnable(capability);
+  }
+}
+
+void wideLinesDisable(GLenum capability) {
+  if (capability == GL_LINE_SMOOTH) {
+    lineSmooth = false;
+  } else {
+    glDisable(capability);
+  }
+}
+
+void wideLinesHint(GLenum target, GLenum mode) {
+  if (target != GL_LINE_SMOOTH_HINT) {
+    glHint(target, mode);
+  }
+}
+
+}  // extern "C"
