@@ -44,8 +44,13 @@ fetch_sources() {
   echo "Fetching the libogg and libvorbis sources from Debian..." >&2
   rm -rf "$sources"
   mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-    >"$apt/sources.list.d/src.sources"
+  # The machine's own Debian sources, as source entries.
+  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      >"$apt/sources.list.d/src.sources"
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list.d/src.list"
+  fi
   local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.list.d"
     -o "Dir::State::Lists=$apt/lists" -o APT::Sandbox::User=root)
   apt-get "${options[@]}" update -qq >"$apt/update.log" 2>&1 || { cat "$apt/update.log" >&2; exit 1; }
@@ -59,7 +64,8 @@ if [[ ! -d "$root/tests/web/node_modules" ]]; then
 fi
 emcmake cmake -S "$root/platform/web" -B "$build" -G Ninja \
   -DOGG_SOURCE_DIR="$(echo "$build"/sources/libogg-*/)" \
-  -DVORBIS_SOURCE_DIR="$(echo "$build"/sources/libvorbis-*/)" >/dev/null
+  -DVORBIS_SOURCE_DIR="$(echo "$build"/sources/libvorbis-*/)" >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build"
 
 if ((serve)); then

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Takes docs/web-screenshot.png: the browser build's page in headless
+# Chromium at 1024 x 768, showing frame SECONDS x 1 of a 1 fps capture.
+# Needs scripts/web.sh --build-only first.
+# Usage: scripts/web-screenshot.sh [SECONDS] [OUT.png]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-40}
+out=$(realpath -m "${2:-$root/docs/web-screenshot.png}")
+site=$root/build-web/site
+[[ -f "$site/index.html" ]] || { echo "No $site/index.html: run scripts/web.sh --build-only" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Port 0: the server picks a free one and says which.
+python3 -u -m http.server --bind 127.0.0.1 0 --directory "$site" >"$work/server.log" 2>&1 &
+server=$!
+until grep -q 'port [0-9]*' "$work/server.log" 2>/dev/null; do sleep 0.1; done
+port=$(grep -o 'port [0-9]*' "$work/server.log" | head -n1 | cut -d' ' -f2)
+
+chromium --headless --no-sandbox --enable-unsafe-swiftshader --hide-scrollbars \
+  --disable-background-networking --disable-component-update --no-first-run \
+  --user-data-dir="$work/profile" --window-size=1024,768 --virtual-time-budget=10000 \
+  --screenshot="$out" "http://127.0.0.1:$port/?frame=$seconds&fps=1" 2>"$work/chromium.log" ||
+  { cat "$work/chromium.log" >&2; exit 1; }
+echo "Wrote $out"
