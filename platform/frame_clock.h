@@ -26,3 +26,9 @@ int32_t musicTimeAt(int64_t frame, int fps, int64_t trackUs);
 
 // Millisecond timer value that frame `frame` sees: floor(frame * 1000 / fps).
 uint32_t timerAt(int64_t frame, int fps);
+
+// Puts the virtual clocks in the seam, standing at frame 0.
+void useFrameClocks();
+
+// Moves the virtual clocks to frame `frame` of a capture at `fps`.
+void setFrameClocks(int64_t frame, int fps, int64_t trackUs);

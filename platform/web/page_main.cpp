@@ -66,39 +66,23 @@ void playFrame() {
   }
 }
 
-// Frame preview: the clocks of the frame being shown.
-int32_t previewMusicMs = 0;
-uint32_t previewTimerMs = 0;
-int32_t previewMusicClock(FSOUND_STREAM*) {
-  return previewMusicMs;
-}
-uint32_t previewTickClock() {
-  return previewTimerMs;
-}
-
-void setPreviewClocks(int64_t frame, int fps, int64_t trackUs) {
-  previewMusicMs = musicTimeAt(frame, fps, trackUs);
-  previewTimerMs = timerAt(frame, fps);
-}
-
 // Brings the demo to frame `frame` of a capture at `fps` as the capture does:
 // every earlier frame time goes through the simulation and the scroll clock,
 // and the frame before it is drawn too, for the GL state it leaves behind.
 void prepareFrame(int64_t frame, int fps) {
   StreamDecoder music;
   const int64_t trackUs = music.open(kMusicFile) ? trackMicros(music) : 0;
-  musicClock = previewMusicClock;
-  tickClock = previewTickClock;
+  useFrameClocks();
   for (int64_t k = 0; k + 1 < frame; ++k) {
-    setPreviewClocks(k, fps, trackUs);
+    setFrameClocks(k, fps, trackUs);
     advanceSimulation(musicClock(musicStream));
     advanceScroll(tickClock());
   }
   if (frame > 0) {
-    setPreviewClocks(frame - 1, fps, trackUs);
+    setFrameClocks(frame - 1, fps, trackUs);
     renderFrame();
   }
-  setPreviewClocks(frame, fps, trackUs);
+  setFrameClocks(frame, fps, trackUs);
 }
 
 // Drawn again on every browser frame: the clocks stand still, so each

@@ -34,17 +34,6 @@ constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr char kAudioName[] = "audio.wav";
 constexpr char kVideoName[] = "video.mp4";
 
-// What the frame seam reports while the current frame is drawn.
-int32_t frameMusicMs = 0;
-uint32_t frameTimerMs = 0;
-
-int32_t virtualMusicClock(FSOUND_STREAM*) {
-  return frameMusicMs;
-}
-uint32_t virtualTickClock() {
-  return frameTimerMs;
-}
-
 // Everything a failure has to undo.
 std::string staging;
 ChildPipe encoder;
@@ -156,8 +145,7 @@ void captureFrames(const CaptureOptions& options, int64_t trackUs, int64_t frame
     if (interrupted) {
       fail("interrupted");
     }
-    frameMusicMs = musicTimeAt(k, options.fps, trackUs);
-    frameTimerMs = timerAt(k, options.fps);
+    setFrameClocks(k, options.fps, trackUs);
     renderFrame();
     readFrame(options.width, options.height, bottomUp, rgb);
     if (options.framesDir.empty()) {
@@ -228,8 +216,7 @@ int main(int argc, char** argv) {
 
   openOffscreenGl(options.width, options.height);
   initScene(options.width, options.height);
-  musicClock = virtualMusicClock;
-  tickClock = virtualTickClock;
+  useFrameClocks();
 
   watchSignals();
   staging = makeStaging(target);

@@ -1,0 +1,120 @@
+// platform/web/web_output.cpp -- the browser build's audio output: the
+// browser SDL's audio (Web Audio, fed from timers on the main thread). It
+// queues several buffers ahead of what is heard, so each buffer is stamped
+// with the time it is scheduled to start playing, and the position is read
+// from the stamp of the buffer playing now: that of the samples being heard.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "platform/sound/stream.h"
+
+namespace {
+
+constexpr Uint16 kDeviceFrames = 1024;  // frames per buffer, ~23 ms at 44100 Hz
+// More buffers than the browser SDL ever has queued (five), so the one
+// playing now is always among the stamps.
+constexpr int kStampCount = 16;
+
+bool deviceOpen = false;
+int deviceRate = 0;                     // Hz
+FSOUND_STREAM* deviceStream = nullptr;  // the stream the callback renders
+
+// Stamps of the buffers handed over, oldest first, each with the monotonic
+// time its playing starts; all of the stream now on the device.
+BufferStamp stamps[kStampCount];
+int stampCount = 0;
+
+// When the buffer being filled now will start to play, in microseconds from
+// now: the browser SDL starts it after those already queued, and never
+// sooner than its buffering delay.
+int64_t playStartFromNowUs() {
+  const double seconds = EM_ASM_DOUBLE({
+    if (!SDL.audio || !SDL.audioContext)
+      return 0;
+    var now = SDL.audioContext.currentTime;
+    return Math.max(now + SDL.audio.bufferingDelay, SDL.audio.nextPlayTime) - now;
+  });
+  return static_cast<int64_t>(seconds * kMicrosPerSecond);
+}
+
+void addStamp(const BufferStamp& stamp) {
+  if (stampCount == kStampCount) {
+    std::memmove(stamps, stamps + 1, sizeof(BufferStamp) * (kStampCount - 1));
+    --stampCount;
+  }
+  stamps[stampCount++] = stamp;
+}
+
+void fillDeviceBuffer(void*, Uint8* bytes, int length) {
+  if (deviceStream == nullptr) {
+    std::memset(bytes, 0, length);
+    return;
+  }
+  const int frames = length / static_cast<int>(sizeof(StereoFrame));
+  const RenderedSpan span =
+      deviceStream->decoder.render(reinterpret_cast<StereoFrame*>(bytes), frames);
+  BufferStamp stamp;
+  stamp.handedUs = monotonicMicros() + playStartFromNowUs();
+  stamp.startUs = span.startUs;
+  stamp.lengthUs = framesToUs(span.playedFrames, deviceRate);
+  stamp.wrapUs = span.wrapFrame < 0 ? -1 : framesToUs(span.wrapFrame, deviceRate);
+  stamp.startPass = span.startPass;
+  stamp.passAfterWrap = span.passAfterWrap;
+  addStamp(stamp);
+}
+
+}  // namespace
+
+bool openOutput(int rate) {
+  deviceRate = rate;
+  if (deviceOpen) {
+    return true;  // a page keeps its one audio context for its whole life
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = deviceRate;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 2;
+  wanted.samples = kDeviceFrames;
+  wanted.callback = fillDeviceBuffer;
+  deviceOpen = SDL_OpenAudio(&wanted, nullptr) == 0;
+  return deviceOpen;
+}
+
+bool outputReady() {
+  return deviceOpen;
+}
+
+void startOnOutput(FSOUND_STREAM& stream, int loopCount) {
+  if (deviceStream != nullptr && deviceStream != &stream) {
+    deviceStream->playing = false;
+  }
+  stream.decoder.restart(loopCount, deviceRate);
+  BufferStamp start;
+  start.handedUs = monotonicMicros();
+  start.startPass = start.passAfterWrap = stream.decoder.pass();
+  stampCount = 0;
+  addStamp(start);
+  stream.reported.reset(start.startPass);
+  stream.onDevice = true;
+  deviceStream = &stream;
+  SDL_PauseAudio(0);
+}
+
+// The device keeps running on silence: pausing the browser SDL's audio drops
+// what it renders, and a page keeps its one audio context.
+void stopOnOutput(FSOUND_STREAM& stream) {
+  if (deviceStream == &stream) {
+    deviceStream = nullptr;
+  }
+}
+
+// From the stamp of the buffer playing at `nowUs`: the newest that has started.
+PassPosition outputPosition(FSOUND_STREAM&, int64_t nowUs) {
+  int k = stampCount - 1;
+  while (k > 0 && stamps[k].handedUs > nowUs) {
+    --k;
+  }
+  return positionAt(stamps[k], nowUs);
+}
