@@ -1,7 +1,8 @@
 // sandcapture, run as a child process: the same frames on every run, the
 // asked number and size of pictures with sound of exactly the same length,
 // the sand picture where the demo puts it, a video that ffprobe reads back
-// with the asked frames and duration, and its refusals and failures.
+// in each container --out offers with the asked frames and duration, and its
+// refusals and failures.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -318,7 +319,7 @@ std::map<std::string, std::string> probeStream(const std::string& path, const st
       {"/bin/sh", "-c",
        "ffprobe -v error -count_frames -select_streams " + which +
            " -show_entries stream=codec_name,pix_fmt,width,height,nb_read_frames,duration,"
-           "sample_rate,channels -of default=noprint_wrappers=1 '" +
+           "sample_rate,channels:stream_tags=DURATION -of default=noprint_wrappers=1 '" +
            path + "'"});
   std::map<std::string, std::string> entries;
   std::istringstream lines(probe.out);
@@ -330,38 +331,77 @@ std::map<std::string, std::string> probeStream(const std::string& path, const st
   return entries;
 }
 
+// A stream's length in seconds: its duration, or in Matroska, which has none
+// per stream, its DURATION tag ("00:00:02.007000000"); -1 when neither.
+double streamSeconds(const std::map<std::string, std::string>& stream) {
+  const auto duration = stream.find("duration");
+  if (duration != stream.end() && duration->second != "N/A")
+    return std::stod(duration->second);
+  const auto tag = stream.find("TAG:DURATION");
+  if (tag == stream.end())
+    return -1;
+  int hours = 0, minutes = 0;
+  double seconds = 0;
+  return std::sscanf(tag->second.c_str(), "%d:%d:%lf", &hours, &minutes, &seconds) == 3
+             ? hours * 3600.0 + minutes * 60.0 + seconds
+             : -1;
+}
+
 bool haveFfmpeg() {
   return runProcess({"/bin/sh", "-c", "command -v ffmpeg && command -v ffprobe"}).exitStatus == 0;
 }
 
-TEST(SandcaptureOutput, VideoHoldsTheAskedFramesAndDurationWithStereoSoundAt48kHz) {
+struct VideoKind {
+  const char* name;  // the --out file
+  const char* videoCodec;
+  const char* audioCodec;
+  double tolerance;  // seconds; WebM shifts both streams by Opus's 6.5 ms start padding
+};
+
+void PrintTo(const VideoKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
+
+class SandcaptureVideo : public testing::TestWithParam<VideoKind> {};
+
+TEST_P(SandcaptureVideo, HoldsTheAskedFramesAndDurationWithStereoSoundAt48kHz) {
   if (!haveFfmpeg()) {
     GTEST_SKIP() << "no ffmpeg or ffprobe on this machine";
   }
+  const VideoKind& kind = GetParam();
   const std::string scratch = makeTempDir();
-  const ProcessResult result = capture(
-      {"--data", kDataDir, "--seconds", "2", "--fps", "12", "--size", "320x240", "--out", "v.mp4"},
-      scratch);
+  const ProcessResult result = capture({"--data", kDataDir, "--seconds", "2", "--fps", "12",
+                                        "--size", "320x240", "--out", kind.name},
+                                       scratch);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"});
+  EXPECT_EQ(namesIn(scratch), std::vector<std::string>{kind.name});
 
-  const std::string video = scratch + "/v.mp4";
+  const std::string video = scratch + "/" + kind.name;
   const auto videoStream = probeStream(video, "v:0");
-  EXPECT_EQ(videoStream.at("codec_name"), "h264");
+  EXPECT_EQ(videoStream.at("codec_name"), kind.videoCodec);
   EXPECT_EQ(videoStream.at("pix_fmt"), "yuv420p");
   EXPECT_EQ(videoStream.at("width"), "320");
   EXPECT_EQ(videoStream.at("height"), "240");
   EXPECT_EQ(videoStream.at("nb_read_frames"), "24");
-  EXPECT_EQ(videoStream.at("duration"), "2.000000");
+  EXPECT_NEAR(streamSeconds(videoStream), 2.0, kind.tolerance);
   const auto audioStream = probeStream(video, "a:0");
-  EXPECT_EQ(audioStream.at("codec_name"), "aac");
+  EXPECT_EQ(audioStream.at("codec_name"), kind.audioCodec);
   EXPECT_EQ(audioStream.at("sample_rate"), "48000");
   EXPECT_EQ(audioStream.at("channels"), "2");
-  EXPECT_EQ(audioStream.at("duration"), "2.000000");
+  EXPECT_NEAR(streamSeconds(audioStream), 2.0, kind.tolerance);
   fs::remove_all(scratch);
 }
 
-TEST(SandcaptureRefuses, BadArgumentsWithTheUsageAndStatusTwo) {
+INSTANTIATE_TEST_SUITE_P(Kinds, SandcaptureVideo,
+                         testing::Values(VideoKind{"v.mp4", "h264", "aac", 1e-6},
+                                         VideoKind{"v.webm", "vp9", "opus", 0.01}),
+                         [](const testing::TestParamInfo<VideoKind>& info) {
+                           return std::string(info.param.name).substr(2);
+                         });
+
+// Each refusal is one line of its own and a pointer to --help, not the whole
+// usage, and nothing is written.
+TEST(SandcaptureRefuses, BadArgumentsWithOneLineTheHelpHintAndStatusTwo) {
   const std::string scratch = makeTempDir();
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -375,6 +415,7 @@ TEST(SandcaptureRefuses, BadArgumentsWithTheUsageAndStatusTwo) {
       {"--size", "320x320", "--frames", "d"},
       {"--size", "1920x1080", "--out", "v.mp4"},
       {"--size", "12x9", "--out", "v.mp4"},  // 4:3, but odd lines for H.264 4:2:0
+      {"--data", kDataDir, "--seconds", "1", "--size", "64x48", "--out", "v.avi"},
   };
   for (const auto& arguments : cases) {
     std::string shown;
@@ -382,11 +423,17 @@ TEST(SandcaptureRefuses, BadArgumentsWithTheUsageAndStatusTwo) {
       shown += a + " ";
     const ProcessResult result = capture(arguments, scratch);
     EXPECT_EQ(result.exitStatus, 2) << shown;
-    EXPECT_NE(result.err.find("usage: sandcapture"), std::string::npos) << shown;
+    EXPECT_EQ(result.err.rfind("sandcapture: ", 0), 0u) << shown << result.err;
+    const size_t firstEnd = result.err.find('\n');
+    EXPECT_EQ(result.err.substr(firstEnd + 1), "Try 'sandcapture --help'.\n")
+        << shown << result.err;
+    EXPECT_EQ(result.out, "") << shown;
   }
   EXPECT_TRUE(namesIn(scratch).empty());
   const ProcessResult square = capture({"--size", "320x320", "--frames", "d"}, scratch);
   EXPECT_NE(square.err.find("4:3"), std::string::npos) << square.err;
+  const ProcessResult avi = capture({"--out", "clip.avi"}, scratch);
+  EXPECT_NE(avi.err.find(".mp4, .mov, .mkv or .webm"), std::string::npos) << avi.err;
   fs::remove_all(scratch);
 }
 

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr char kAudioName[] = "audio.wav";
-constexpr char kVideoName[] = "video.mp4";
+constexpr char kVideoName[] = "video";  // ffmpeg is told the container
 
 // Everything a failure has to undo.
 std::string staging;
@@ -105,8 +105,8 @@ std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, const Captur
   const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
   std::vector<std::string> arguments = {ffmpeg,      "-hide_banner", "-nostdin", "-nostats",
                                         "-loglevel", "error",        "-y"};
-  const auto add = [&arguments](std::initializer_list<std::string> more) {
-    arguments.insert(arguments.end(), more);
+  const auto add = [&arguments](const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
   };
   // Raw frames on the pipe, the music from the WAV file beside the video.
   add({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size});
@@ -114,14 +114,16 @@ std::vector<std::string> ffmpegArguments(const std::string& ffmpeg, const Captur
   add({"-i", staging + "/" + kAudioName, "-map", "0:v:0", "-map", "1:a:0"});
   // Converted and tagged as BT.709, so that players do not guess the colours.
   add({"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"});
-  add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+  add(options.videoFormat->videoCodec);
   add({"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"});
   add({"-color_range", "tv"});
-  add({"-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2"});
+  add(options.videoFormat->audioCodec);
+  add({"-ar", "48000", "-ac", "2"});
   // Both inputs hold exactly the capture's length; a frame limit would make
   // ffmpeg close the file as soon as the video is done, cutting the sound.
   add({"-t", std::to_string(options.seconds)});
-  add({"-movflags", "+faststart", "-f", "mp4", staging + "/" + kVideoName});
+  add(options.videoFormat->container);
+  add({staging + "/" + kVideoName});
   return arguments;
 }
 
@@ -178,7 +180,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.outcome == ParsedArguments::Outcome::kRefused) {
-    std::fprintf(stderr, "sandcapture: %s\n%s", parsed.problem.c_str(), kCaptureUsage);
+    std::fprintf(stderr, "sandcapture: %s\n%s", parsed.problem.c_str(), kCaptureHelpHint);
     return 2;
   }
   CaptureOptions options = parsed.options;

@@ -1,12 +1,13 @@
 // tools/sandcapture/options.cpp -- reads and checks the capture's command line.
 #include "tools/sandcapture/options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 const char kCaptureUsage[] =
     "usage: sandcapture [--fps N] [--seconds S] [--size WxH] [--data DIR]\n"
-    "                   (--out FILE.mp4 | --frames DIR)\n"
+    "                   (--out FILE | --frames DIR)\n"
     "\n"
     "Renders the demo as it plays, frame by frame at an exact frame rate, with no\n"
     "display and no audio device, and writes a video or a folder of pictures,\n"
@@ -20,8 +21,10 @@ const char kCaptureUsage[] =
     "                  width that is a multiple of 8\n"
     "  --data DIR      folder holding the demo's data files (default: the\n"
     "                  working directory)\n"
-    "  --out FILE.mp4  H.264 video (yuv420p) with the music as AAC stereo 48 kHz,\n"
-    "                  made by ffmpeg; an existing FILE is replaced\n"
+    "  --out FILE      a video with the music, made by ffmpeg; the name's ending\n"
+    "                  picks the kind: .mp4, .mov or .mkv (H.264 yuv420p, AAC\n"
+    "                  stereo 48 kHz) or .webm (VP9 yuv420p, Opus stereo\n"
+    "                  48 kHz); an existing FILE is replaced\n"
     "  --frames DIR    frame00000.png, frame00001.png, ... and audio.wav (44100 Hz\n"
     "                  stereo 16-bit, as long as the frames); DIR must not exist\n"
     "                  or be empty\n"
@@ -33,7 +36,37 @@ const char kCaptureUsage[] =
     "Exit status: 0 done; 1 the capture failed (no ffmpeg, data or output\n"
     "problem); 2 bad arguments.\n";
 
+const char kCaptureHelpHint[] = "Try 'sandcapture --help'.\n";
+
 namespace {
+
+// H.264 and AAC in the containers players everywhere take; VP9 and Opus in
+// WebM, whose encoders Debian's ffmpeg has too.
+const std::vector<std::string> kH264 = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"};
+const std::vector<std::string> kAac = {"-c:a", "aac", "-b:a", "192k"};
+const std::vector<std::string> kVp9 = {"-c:v", "libvpx-vp9", "-crf", "30",      "-b:v",
+                                       "0",    "-cpu-used",  "4",    "-row-mt", "1"};
+const std::vector<std::string> kOpus = {"-c:a", "libopus", "-b:a", "160k"};
+
+const VideoFormat kVideoFormats[] = {
+    {".mp4", kH264, kAac, {"-movflags", "+faststart", "-f", "mp4"}},
+    {".mov", kH264, kAac, {"-movflags", "+faststart", "-f", "mov"}},
+    {".mkv", kH264, kAac, {"-f", "matroska"}},
+    {".webm", kVp9, kOpus, {"-f", "webm"}},
+};
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& ending) {
+  if (text.size() < ending.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < ending.size(); ++i) {
+    const unsigned char c = text[text.size() - ending.size() + i];
+    if (std::tolower(c) != ending[i]) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // A whole decimal number from `low` to `high`, digits only; -1 otherwise.
 int64_t parseWhole(const char* text, int64_t low, int64_t high) {
@@ -65,7 +98,7 @@ bool parseSize(const char* text, int& width, int& height) {
 // Empty when the options make a capture; otherwise what is wrong.
 std::string checkCombination(const CaptureOptions& options) {
   if (options.outFile.empty() == options.framesDir.empty()) {
-    return "give exactly one of --out FILE.mp4 and --frames DIR";
+    return "give exactly one of --out FILE and --frames DIR";
   }
   if (int64_t{options.width} * 3 != int64_t{options.height} * 4) {
     return "the size must be 4:3 like the demo's screen (for example 1024x768, 1440x1080, "
@@ -81,6 +114,15 @@ std::string checkCombination(const CaptureOptions& options) {
 }
 
 }  // namespace
+
+const VideoFormat* videoFormatFor(const std::string& path) {
+  for (const VideoFormat& format : kVideoFormats) {
+    if (endsWithIgnoringCase(path, format.ending)) {
+      return &format;
+    }
+  }
+  return nullptr;
+}
 
 ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
   ParsedArguments parsed;
@@ -123,6 +165,10 @@ ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
       options.dataDir = value;
     } else if (arg == "--out") {
       options.outFile = value;
+      options.videoFormat = videoFormatFor(value);
+      if (options.videoFormat == nullptr) {
+        return refuse("--out needs a name ending in .mp4, .mov, .mkv or .webm");
+      }
     } else {
       options.framesDir = value;
     }

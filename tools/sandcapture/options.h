@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int kDefaultFps = 60;
 constexpr int kDefaultWidth = 1024;
@@ -14,13 +15,26 @@ constexpr int64_t kMaxSeconds = 60 * 60;  // keeps the sound within one WAV file
 constexpr int kMinWidth = 8;
 constexpr int kMaxWidth = 8192;
 
+// A video file --out can write, chosen by the ending of its name: the
+// container and the codecs ffmpeg puts in it, as ffmpeg's arguments.
+struct VideoFormat {
+  std::string ending;                   // ".mp4"
+  std::vector<std::string> videoCodec;  // -c:v and its settings
+  std::vector<std::string> audioCodec;  // -c:a and its settings
+  std::vector<std::string> container;   // -f and its settings, just before the output name
+};
+
+// The format for a file named `path`, or null when its ending names none.
+const VideoFormat* videoFormatFor(const std::string& path);
+
 struct CaptureOptions {
   int fps = kDefaultFps;
   int64_t seconds = 0;  // 0: one pass of the music, rounded up to whole seconds
   int width = kDefaultWidth;
   int height = kDefaultHeight;
-  std::string outFile;    // --out: an H.264 video with the music
-  std::string framesDir;  // --frames: numbered PNG pictures and audio.wav
+  std::string outFile;                       // --out: a video with the music
+  const VideoFormat* videoFormat = nullptr;  // set with outFile
+  std::string framesDir;                     // --frames: numbered PNG pictures and audio.wav
   std::string dataDir = ".";
 };
 
@@ -35,3 +49,6 @@ struct ParsedArguments {
 ParsedArguments parseCaptureArguments(int argc, const char* const* argv);
 
 extern const char kCaptureUsage[];
+
+// The line after a refusal's own, in place of the whole usage.
+extern const char kCaptureHelpHint[];
