@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "assets/bitmap_font.h"
+#include "assets/file_problem.h"
 #include "assets/sand_picture.h"
 #include "assets/texture.h"
 #include "platform/frame_clock.h"
@@ -16,14 +19,59 @@
 
 FSOUND_STREAM* musicStream = nullptr;
 
+namespace {
+
+// One line naming a data file the demo goes on without, what is wrong with
+// it and what the viewer will see instead.
+void reportDataFile(const char* what, const char* path, const std::string& problem,
+                    const char* effect) {
+  std::fprintf(stderr, "%s \"%s\" %s; %s\n", what, path, problem.c_str(), effect);
+}
+
+}  // namespace
+
+void openMusic() {
+  if (!FSOUND_Init(kMixRate, kSoftwareChannels, 0)) {
+    // The sound layer plays through SDL audio, whose reason may be empty.
+    const std::string reason = SDL_GetError();
+    std::fprintf(stderr, "No audio device could be opened%s; the music plays silently\n",
+                 reason.empty() ? "" : (" (" + reason + ")").c_str());
+  }
+  musicStream = FSOUND_Stream_Open(kMusicFile, FSOUND_MPEGACCURATE, 0, 0);
+  if (musicStream == nullptr) {
+    reportDataFile("Music", kMusicFile, refusedFileProblem(kMusicFile, "is not an Ogg Vorbis file"),
+                   "the demo runs silent and the sand stands still");
+  }
+  FSOUND_Stream_SetMode(musicStream, FSOUND_LOOP_NORMAL);
+  FSOUND_Stream_SetLoopCount(musicStream, -1);
+}
+
 void initScene(int width, int height) {
   setupGlState(width, height);
   allocateLineBuffers();
   // Kept for the whole run; the grain field needs it only while it is built.
   SDL_Surface* sandPicture = loadSandPictureOrExit(kSandPictureFile);
   buildGrainField(static_cast<const uint32_t*>(sandPicture->pixels), sandPicture->pitch);
-  font.loadFontMetrics(kFontMetricsFile);
+
+  // Without metrics no glyph has a size; without the picture, or with
+  // texture coordinates that are not numbers, each glyph is a plain quad.
+  constexpr const char* kNoCredits = "the credits are left out";
+  constexpr const char* kBlockCredits = "the credits show as white blocks";
+  const FontMetricsRead metrics = font.loadFontMetrics(kFontMetricsFile);
+  if (metrics == FontMetricsRead::kUnreadable) {
+    reportDataFile("Font metrics", kFontMetricsFile,
+                   refusedFileProblem(kFontMetricsFile, "cannot be read"), kNoCredits);
+  } else if (metrics == FontMetricsRead::kNoTextureSize) {
+    reportDataFile("Font metrics", kFontMetricsFile,
+                   "give no texture size on their header line (the second line, with CR LF line "
+                   "ends)",
+                   kBlockCredits);
+  }
   font.textureId = loadTexture(kFontPictureFile);
+  if (font.textureId == 0) {
+    reportDataFile("Font picture", kFontPictureFile, refusedFileProblem(kFontPictureFile, kNotABmp),
+                   metrics == FontMetricsRead::kUnreadable ? kNoCredits : kBlockCredits);
+  }
 }
 
 void pollEvents() {

@@ -10,6 +10,7 @@ constexpr int kMixRate = 44100;
 constexpr int kSoftwareChannels = 1;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
+constexpr const char* kWindowTitle = "Sand demo";
 constexpr const char* kMusicFile = "05reer06.ogg";
 constexpr const char* kSandPictureFile = "05sand06.bmp";
 constexpr const char* kFontMetricsFile = "05font06.ini";
@@ -17,7 +18,14 @@ constexpr const char* kFontPictureFile = "05font06.bmp";
 
 extern FSOUND_STREAM* musicStream;  // set once by main, never closed
 
+// Sound output and the looping music stream, silent until it is played. A
+// missing audio device or music file gets one line on standard error, and
+// the demo goes on without.
+void openMusic();
+
 // GL state, line buffers, grain field from the sand picture, then the font.
+// A font file that cannot be used gets one line on standard error, and the
+// credits are drawn with what there is.
 void initScene(int width, int height);
 
 // Drains the event queue; Escape or a quit request stops the music and exits 0.

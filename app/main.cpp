@@ -4,31 +4,56 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/demo.h"
 
 namespace {
 
+// A video failure is a failure to the shell and to launchers: status 1.
 [[noreturn]] void failVideo(const char* format) {
   std::fprintf(stderr, format, SDL_GetError());
   SDL_Quit();
-  std::exit(0);
+  std::exit(1);
+}
+
+// With no display SDL falls back to a driver that shows nothing, and the demo
+// would run unseen. That is only wanted when SDL_VIDEODRIVER asked for it.
+// The driver's name when it is such a fallback, else null.
+const char* unaskedDriverWithoutScreen() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && asked[0] != '\0') {
+    return nullptr;
+  }
+  static char name[32];
+  const char* driver = SDL_VideoDriverName(name, sizeof name);
+  if (driver == nullptr) {
+    return nullptr;
+  }
+  const bool screenless =
+      std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  return screenless ? driver : nullptr;
 }
 
 }  // namespace
 
 int main(int, char**) {
   if (FSOUND_GetVersion() < kRequiredSoundLibraryVersion) {
-    std::printf("Error : You are using the wrong FMOD DLL version!  You should be using FMOD %.02f\n",
-                static_cast<double>(kRequiredSoundLibraryVersion));
+    std::printf(
+        "Error : You are using the wrong FMOD DLL version!  You should be using FMOD %.02f\n",
+        static_cast<double>(kRequiredSoundLibraryVersion));
     std::exit(1);
   }
-  FSOUND_Init(kMixRate, kSoftwareChannels, 0);
-  musicStream = FSOUND_Stream_Open(kMusicFile, FSOUND_MPEGACCURATE, 0, 0);
-  FSOUND_Stream_SetMode(musicStream, FSOUND_LOOP_NORMAL);
-  FSOUND_Stream_SetLoopCount(musicStream, -1);
+  openMusic();
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
+    failVideo("Video initialization failed: %s\n");
+  }
+  if (const char* driver = unaskedDriverWithoutScreen()) {
+    SDL_SetError(
+        "no display to show the demo on (SDL could only start its %s driver, which "
+        "draws nowhere)",
+        driver);
     failVideo("Video initialization failed: %s\n");
   }
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
@@ -41,7 +66,10 @@ int main(int, char**) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, SDL_FULLSCREEN | SDL_OPENGL) == nullptr) {
+  // Named before the window opens, so window lists and tools find it by name.
+  SDL_WM_SetCaption(kWindowTitle, nullptr);
+  if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, SDL_FULLSCREEN | SDL_OPENGL) ==
+      nullptr) {
     failVideo("Video mode set failed: %s\n");
   }
 

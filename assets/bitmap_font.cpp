@@ -125,6 +125,10 @@ void storeGlyph(GlyphMetrics& glyph, const TokenList& fields, float textureWidth
   glyph.xAdvance = toFloat(readDecimal(fields.at(7)));
 }
 
+bool isSize(float pixels) {
+  return std::isfinite(pixels) && pixels > 0;
+}
+
 long fileSize(FILE* file) {
   if (std::fseek(file, 0, SEEK_END) != 0) {
     return -1;
@@ -168,7 +172,7 @@ char* readText(const char* path) {
 // item, so with CR+LF line ends the header is the second line. A missing
 // header item or header field reads as 0; records whose code lies outside
 // 0 to 127 are ignored.
-void parseFontMetrics(BitmapFont& font, const char* text) {
+bool parseFontMetrics(BitmapFont& font, const char* text) {
   TokenList lines;
   lines.split(text, "\r\n");
   TokenList fields;
@@ -188,13 +192,15 @@ void parseFontMetrics(BitmapFont& font, const char* text) {
       storeGlyph(font.glyphs[code], fields, textureWidth, textureHeight);
     }
   }
+  return isSize(textureWidth) && isSize(textureHeight);
 }
 
-void BitmapFont::loadFontMetrics(const char* path) {
+FontMetricsRead BitmapFont::loadFontMetrics(const char* path) {
   char* text = readText(path);
   if (text == nullptr) {
-    return;
+    return FontMetricsRead::kUnreadable;
   }
-  parseFontMetrics(*this, text);
+  const bool sized = parseFontMetrics(*this, text);
   std::free(text);
+  return sized ? FontMetricsRead::kRead : FontMetricsRead::kNoTextureSize;
 }

@@ -20,11 +20,21 @@ struct GlyphMetrics {
 
 constexpr int kGlyphCount = 128;
 
+// What loadFontMetrics made of a metrics file; it prints nothing, its caller
+// tells the viewer.
+enum class FontMetricsRead {
+  kRead,
+  kUnreadable,     // the font is unchanged
+  kNoTextureSize,  // read, but the header gives no texture width and height, so
+                   // the glyphs' texture coordinates are not numbers (a file
+                   // with line feeds alone has its header on the third line)
+};
+
 class BitmapFont {
  public:
   // Fills lineHeight, base and the glyphs named by records from the metrics
-  // file; a file that cannot be opened leaves the font unchanged, silently.
-  void loadFontMetrics(const char* path);
+  // file; a file that cannot be opened leaves the font unchanged.
+  FontMetricsRead loadFontMetrics(const char* path);
 
   // Draws `text` on the virtual 640 x 480 screen: pen start x, baseline y,
   // enlarged by `scale` about the screen centre, added to the frame.

@@ -6,5 +6,6 @@
 #include "assets/bitmap_font.h"
 
 // Fills lineHeight, base and the glyphs named by records from `text`, a
-// NUL-terminated copy of the metrics file.
-void parseFontMetrics(BitmapFont& font, const char* text);
+// NUL-terminated copy of the metrics file. False when the header gives no
+// positive, finite texture width and height.
+bool parseFontMetrics(BitmapFont& font, const char* text);

@@ -18,6 +18,13 @@ SDL_Surface* loadSandPicture(const char* path);
 // 128 x 64 pixels; otherwise the problem, in words, for the one-line message.
 std::string sandPictureProblem(const SDL_Surface* picture, const char* path);
 
+// Said after a sand picture that cannot be opened: where the data files are
+// looked for and how to start the demo where they are. Null gives the
+// desktop's, which names the working directory; the browser page sets its own.
+extern const char* dataFolderAdvice;
+
 // Loads the picture and returns it, or prints one line naming the file and the
-// problem to standard error and exits with status 1.
+// problem to standard error (and, when a bare file name cannot be opened, a
+// second line of advice on where the data files belong) and exits with
+// status 1.
 SDL_Surface* loadSandPictureOrExit(const char* path);

@@ -141,12 +141,12 @@ int main(int argc, char** argv) {
     }
   }
   const bool preview = frame >= 0;
+  dataFolderAdvice =
+      "The page fetches its data files from the folder that holds index.html, where "
+      "scripts/web.sh puts them.";
 
   if (!preview) {
-    FSOUND_Init(kMixRate, kSoftwareChannels, 0);
-    musicStream = FSOUND_Stream_Open(kMusicFile, FSOUND_MPEGACCURATE, 0, 0);
-    FSOUND_Stream_SetMode(musicStream, FSOUND_LOOP_NORMAL);
-    FSOUND_Stream_SetLoopCount(musicStream, -1);
+    openMusic();
   }
   openCanvas();
   initScene(kScreenWidth, kScreenHeight);

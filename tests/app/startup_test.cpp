@@ -1,9 +1,13 @@
-// Start-up of the real main, linked with the sound-layer double and a spy on
-// its SDL video calls: the version check, the sound and video calls in
-// order, the video failures and a bad sand picture.
+// Start-up of the real main with a spy on its SDL video calls, linked with
+// the sound-layer double (the version check, the sound and video calls in
+// order, the video failures and a bad sand picture) and with the real sound
+// layer (data files the demo goes on without, and no audio device).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -19,24 +23,38 @@ struct Startup {
   std::string videoLog;
 };
 
-Startup runDemo(const std::string& dir, const std::string& version, const std::string& videoDriver,
-                const Environment& environment = {}) {
+// Runs `program` in `dir` with the video driver asked for ("" for none).
+Startup runProgram(const char* program, const std::string& dir, const std::string& videoDriver,
+                   const Environment& environment) {
   const std::string soundLog = dir + "/sound.log";
   const std::string videoLog = dir + "/video.log";
   ProcessOptions options;
   options.workingDir = dir;
   options.timeoutSeconds = 30;
-  options.environment = {{"FAKE_SOUND_VERSION", version},
-                         {"FAKE_SOUND_LOG", soundLog},
-                         {"FAKE_VIDEO_LOG", videoLog},
-                         {"SDL_VIDEODRIVER", videoDriver}};
+  options.environment = {
+      {"FAKE_SOUND_LOG", soundLog}, {"FAKE_VIDEO_LOG", videoLog}, {"SDL_VIDEODRIVER", videoDriver}};
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-  const ProcessResult result = runProcess({FAKE_DEMO_PATH}, options);
+  const ProcessResult result = runProcess({program}, options);
   return {result, readFile(soundLog), readFile(videoLog)};
+}
+
+// The demo with the sound-layer double, reporting `version`.
+Startup runDemo(const std::string& dir, const std::string& version, const std::string& videoDriver,
+                Environment environment = {}) {
+  environment.emplace_back("FAKE_SOUND_VERSION", version);
+  return runProgram(FAKE_DEMO_PATH, dir, videoDriver, environment);
 }
 
 void writeSandPicture(const std::string& dir, int width, int height) {
   writeBmp24(dir + "/05sand06.bmp", width, height, std::vector<uint8_t>(width * height * 3, 200));
+}
+
+// The font files beside a test's sand picture, so that only what a test is
+// about gets a line on standard error.
+void copyFont(const std::string& dir) {
+  for (const char* name : {"05font06.bmp", "05font06.ini"}) {
+    std::filesystem::copy_file(dataPath(name), dir + "/" + name);
+  }
 }
 
 const char kSoundStartup[] =
@@ -54,6 +72,7 @@ const std::string kVideoSettings =
     "SDL_GL_SetAttribute SDL_GL_BLUE_SIZE 5\n"
     "SDL_GL_SetAttribute SDL_GL_DEPTH_SIZE 16\n"
     "SDL_GL_SetAttribute SDL_GL_DOUBLEBUFFER 1\n"
+    "SDL_WM_SetCaption Sand demo, icon none\n"
     "SDL_SetVideoMode 1024 768 desktop depth 0x80000002\n";  // SDL_FULLSCREEN | SDL_OPENGL
 
 TEST(Startup, OldSoundLibraryPrintsTheVersionLineAndStopsBeforeAnythingElse) {
@@ -70,6 +89,7 @@ TEST(Startup, OldSoundLibraryPrintsTheVersionLineAndStopsBeforeAnythingElse) {
 TEST(Startup, OffscreenStartUpRequestsTheVideoSettingsThenHidesTheCursorAndPlays) {
   const std::string dir = makeTempDir();
   writeSandPicture(dir, 128, 64);
+  copyFont(dir);
   const Startup startup = runDemo(dir, "3.75", "offscreen");
   EXPECT_EQ(startup.result.exitStatus, 0);
   EXPECT_EQ(startup.result.out, "");
@@ -98,11 +118,12 @@ void PrintTo(const VideoFailure& failure, std::ostream* out) {
 class FailingVideo : public testing::TestWithParam<VideoFailure> {};
 
 // The version exactly required passes; each failure prints its line with
-// SDL's error text to standard error, shuts SDL down and exits with status 0.
-TEST_P(FailingVideo, PrintsItsLineShutsSdlDownAndExitsWithStatusZero) {
+// SDL's error text to standard error, shuts SDL down and exits with status 1:
+// a failure, to scripts and launchers.
+TEST_P(FailingVideo, PrintsItsLineShutsSdlDownAndExitsWithStatusOne) {
   const VideoFailure& failure = GetParam();
   const Startup startup = runDemo(makeTempDir(), "3.75", failure.videoDriver, failure.environment);
-  EXPECT_EQ(startup.result.exitStatus, 0);
+  EXPECT_EQ(startup.result.exitStatus, 1);
   EXPECT_EQ(startup.result.out, "");
   const std::string& err = startup.result.err;
   EXPECT_EQ(err.rfind(failure.message, 0), 0u) << err;
@@ -119,12 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  "Video initialization failed: ",
                                  kVideoInit + "SDL_Quit\n"},
+                    // No display and no driver asked for: SDL falls back to
+                    // its offscreen driver, and the demo would run unseen.
+                    // (A runtime folder keeps the Wayland probe quiet.)
+                    VideoFailure{"NoScreen",
+                                 "",
+                                 {{"XDG_RUNTIME_DIR", "/tmp"}},
+                                 "Video initialization failed: no display ",
+                                 kVideoInit + "SDL_Quit\n"},
                     VideoFailure{"NoVideoInformation",
                                  "offscreen",
                                  {{"FAKE_VIDEO_QUERY_FAILS", "1"}},
                                  "Video query failed: ",
                                  kVideoInit + "SDL_GetVideoInfo fails\nSDL_Quit\n"},
-                    // The dummy video driver has no OpenGL, so the mode cannot be set.
+                    // The dummy video driver, asked for, has no OpenGL, so the
+                    // mode cannot be set.
                     VideoFailure{"NoOpenGl",
                                  "dummy",
                                  {},
@@ -137,11 +167,16 @@ struct BadPicture {
   int width;  // 0: no picture file at all
   int height;
   const char* problem;
+  bool advice;  // a second line: where the demo looked, and how to start it there
 };
+
+void PrintTo(const BadPicture& bad, std::ostream* out) {
+  *out << bad.name;
+}
 
 class BadSandPicture : public testing::TestWithParam<BadPicture> {};
 
-TEST_P(BadSandPicture, PrintsOneLineNamingTheFileAndExitsBeforeTheMusicStarts) {
+TEST_P(BadSandPicture, PrintsALineNamingTheFileAndExitsBeforeTheMusicStarts) {
   const BadPicture& bad = GetParam();
   const std::string dir = makeTempDir();
   if (bad.width > 0) {
@@ -151,17 +186,30 @@ TEST_P(BadSandPicture, PrintsOneLineNamingTheFileAndExitsBeforeTheMusicStarts) {
   EXPECT_EQ(startup.result.exitStatus, 1);
   EXPECT_EQ(startup.result.out, "");
   const std::string& err = startup.result.err;
-  EXPECT_EQ(err.rfind("Sand picture \"05sand06.bmp\" ", 0), 0u) << err;
-  EXPECT_NE(err.find(bad.problem), std::string::npos) << err;
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  const size_t firstEnd = err.find('\n');
+  const std::string first = err.substr(0, firstEnd);
+  const std::string rest = err.substr(firstEnd + 1);
+  EXPECT_EQ(first.rfind("Sand picture \"05sand06.bmp\" ", 0), 0u) << err;
+  EXPECT_NE(first.find(bad.problem), std::string::npos) << err;
+  if (bad.advice) {
+    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << err;
+    EXPECT_NE(rest.find("working directory, " + std::filesystem::canonical(dir).string() + ":"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(rest.find("data/ in the source tree"), std::string::npos) << err;
+    EXPECT_NE(rest.find("scripts/run.sh"), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(rest, "") << err;
+  }
   EXPECT_EQ(startup.soundLog, kSoundStartup);  // never reached Stream_Play
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BadSandPicture,
-    testing::Values(BadPicture{"Missing", 0, 0, "cannot be opened: No such file or directory"},
-                    BadPicture{"TooSmall", 64, 32, "is 64 x 32 pixels, but must be 128 x 64"},
-                    BadPicture{"TooTall", 128, 65, "is 128 x 65 pixels"}),
+    testing::Values(
+        BadPicture{"Missing", 0, 0, "cannot be opened: No such file or directory", true},
+        BadPicture{"TooSmall", 64, 32, "is 64 x 32 pixels, but must be 128 x 64", false},
+        BadPicture{"TooTall", 128, 65, "is 128 x 65 pixels", false}),
     [](const testing::TestParamInfo<BadPicture>& info) { return info.param.name; });
 
 TEST(Startup, NotABmpIsReportedAsSuch) {
@@ -172,5 +220,105 @@ TEST(Startup, NotABmpIsReportedAsSuch) {
   EXPECT_NE(startup.result.err.find("\"05sand06.bmp\" is not a BMP picture"), std::string::npos)
       << startup.result.err;
 }
+
+struct DataFileCase {
+  const char* name;
+  const char* leftOut;   // the data file not there, or null
+  bool lineFeedMetrics;  // the shipped metrics file with line feeds alone
+  Environment environment;
+  const char* line;  // the start of the one line on standard error
+  bool sandMoves;
+};
+
+void PrintTo(const DataFileCase& data, std::ostream* out) {
+  *out << data.name;
+}
+
+class DemoGoesOnWithout : public testing::TestWithParam<DataFileCase> {};
+
+// The real sound layer plays (on SDL's dummy audio device), the spy presses
+// Escape once 300 ms of music have gone through the simulation, or after 30
+// frames when the music cannot move it.
+TEST_P(DemoGoesOnWithout, ItsOneLineThenTheDemoRunsAndEscapeEndsItWithZero) {
+  const DataFileCase& data = GetParam();
+  const std::string dir = makeTempDir();
+  for (const char* name : {"05sand06.bmp", "05font06.bmp", "05font06.ini", "05reer06.ogg"}) {
+    if (data.leftOut == nullptr || std::strcmp(name, data.leftOut) != 0) {
+      std::filesystem::copy_file(dataPath(name), dir + "/" + name);
+    }
+  }
+  if (data.lineFeedMetrics) {
+    std::string metrics = readFile(dataPath("05font06.ini"));
+    metrics.erase(std::remove(metrics.begin(), metrics.end(), '\r'), metrics.end());
+    writeFile(dir, "05font06.ini", metrics);
+  }
+  Environment environment = data.environment;
+  environment.emplace_back("FAKE_VIDEO_ESCAPE_AT_MS", "300");
+  environment.emplace_back("FAKE_VIDEO_ESCAPE_AFTER_FRAMES", data.sandMoves ? "100000" : "30");
+  const Startup startup = runProgram(SPIED_DEMO_PATH, dir, "offscreen", environment);
+
+  EXPECT_EQ(startup.result.exitStatus, 0) << startup.result.err;
+  EXPECT_EQ(startup.result.out, "");
+  const std::string& err = startup.result.err;
+  EXPECT_EQ(err.rfind(data.line, 0), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+
+  const size_t escape = startup.videoLog.find("Escape after ");
+  ASSERT_NE(escape, std::string::npos) << startup.videoLog;
+  long frames = 0;
+  int musicMs = 0;
+  int moved = 0;
+  ASSERT_EQ(
+      std::sscanf(startup.videoLog.c_str() + escape,
+                  "Escape after %ld frames at %d ms, %d grains moved", &frames, &musicMs, &moved),
+      3)
+      << startup.videoLog;
+  if (data.sandMoves) {
+    EXPECT_GE(musicMs, 300);
+    EXPECT_GT(moved, 100) << "the sand falls";
+  } else {
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(musicMs, 0);
+    EXPECT_EQ(moved, 0) << "no music, no clock: the sand stands still";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DemoGoesOnWithout,
+    testing::Values(
+        DataFileCase{"FontPicture",
+                     "05font06.bmp",
+                     false,
+                     {},
+                     "Font picture \"05font06.bmp\" cannot be opened: No such file or directory; "
+                     "the credits show as white blocks\n",
+                     true},
+        DataFileCase{"FontMetrics",
+                     "05font06.ini",
+                     false,
+                     {},
+                     "Font metrics \"05font06.ini\" cannot be opened: No such file or directory; "
+                     "the credits are left out\n",
+                     true},
+        DataFileCase{"MetricsTextureSize",
+                     nullptr,
+                     true,
+                     {},
+                     "Font metrics \"05font06.ini\" give no texture size on their header line",
+                     true},
+        DataFileCase{"Music",
+                     "05reer06.ogg",
+                     false,
+                     {},
+                     "Music \"05reer06.ogg\" cannot be opened: No such file or directory; the "
+                     "demo runs silent and the sand stands still\n",
+                     false},
+        DataFileCase{"AudioDevice",
+                     nullptr,
+                     false,
+                     {{"SDL_AUDIODRIVER", "no-such-driver"}},
+                     "No audio device could be opened (",
+                     true}),
+    [](const testing::TestParamInfo<DataFileCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // number grammar, through loadFontMetrics on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -255,8 +256,37 @@ TEST(FontMetrics, FileThatCannotBeReadLeavesTheFontUnchanged) {
   std::memcpy(&before, &font, sizeof font);
   for (const std::string& path : {kDir + "/missing.ini", kDir}) {
     SCOPED_TRACE(path);
-    font.loadFontMetrics(path.c_str());
+    EXPECT_EQ(font.loadFontMetrics(path.c_str()), FontMetricsRead::kUnreadable);
     EXPECT_EQ(std::memcmp(&font, &before, sizeof font), 0);
+  }
+}
+
+// The demo says so when the header gives it no texture size to divide by, as
+// in the shipped file with line feeds alone: its third line, a record, is
+// then read as the header.
+TEST(FontMetrics, SaysWhetherTheHeaderGivesATextureSize) {
+  std::string lineFeeds = readFile(dataPath("05font06.ini"));
+  lineFeeds.erase(std::remove(lineFeeds.begin(), lineFeeds.end(), '\r'), lineFeeds.end());
+  struct Case {
+    std::string text;
+    FontMetricsRead read;
+  };
+  const Case cases[] = {
+      {readFile(dataPath("05font06.ini")), FontMetricsRead::kRead},
+      {kHeader + "65=0,0,18,24,1,3,20\r\n", FontMetricsRead::kRead},
+      {"a\nb\n32,26,1e-3,7\n", FontMetricsRead::kRead},
+      {lineFeeds, FontMetricsRead::kNoTextureSize},
+      {"", FontMetricsRead::kNoTextureSize},
+      {"a\r\n32,26\r\n", FontMetricsRead::kNoTextureSize},
+      {"a\r\n32,26,256\r\n", FontMetricsRead::kNoTextureSize},
+      {"a\r\n32,26,0,128\r\n", FontMetricsRead::kNoTextureSize},
+      {"a\r\n32,26,256,-128\r\n", FontMetricsRead::kNoTextureSize},
+      {"a\r\n32,26,256,1e99\r\n", FontMetricsRead::kNoTextureSize},  // infinite as a float
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    BitmapFont font{};
+    EXPECT_EQ(font.loadFontMetrics(writeFile(kDir, "sized.ini", c.text).c_str()), c.read);
   }
 }
 

@@ -1,5 +1,6 @@
-// End to end: the real demo in a real window on a virtual X display, looked
-// at through screenshots and ended with a key press, as a user would.
+// End to end: the real demo in a real window on a virtual X display, found by
+// its title, looked at through screenshots and ended with a key press, as a
+// user would.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -101,6 +102,13 @@ class DemoWindow : public testing::Test {
     return Screenshot(grab.out);
   }
 
+  // Ids of the windows whose title is exactly `title`, one a line.
+  std::string windowsTitled(const std::string& title) {
+    ProcessOptions options;
+    options.environment = {{"DISPLAY", display_}};
+    return runProcess({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"}, options).out;
+  }
+
   void pressEscape() {
     ProcessOptions options;
     options.environment = {{"DISPLAY", display_}};
@@ -123,6 +131,7 @@ TEST_F(DemoWindow, ShowsTheSandInItsBoxThenTheCreditsAndQuitsOnEscape) {
   EXPECT_GT(early.count({26, 26, 51}, 2), kWidth * kHeight / 3) << "dark blue background";
   EXPECT_GT(early.count({0, 128, 191}, 4), 200) << "blue box lines";
   EXPECT_GE(pictureColorsShown(early), 3);
+  EXPECT_NE(windowsTitled("Sand demo"), "") << "window lists find it by its title";
 
   // Half a turn after start the box shows the picture's back face-on, the
   // sand still where the picture put it: every colour is there.

@@ -60,8 +60,10 @@ async function openPage(address, width = kWidth, height = kHeight) {
   const page = await browser.newPage();
   await page.setViewport({width, height});
   page.problems = [];
+  page.warnings = [];  // the demo's own lines on standard error go to the console as warnings
   page.on('console', (message) => {
     if (message.type() === 'error') page.problems.push(message.text());
+    if (message.type() === 'warn') page.warnings.push(message.text());
   });
   page.on('pageerror', (error) => page.problems.push(error.message));
   page.on('response', (response) => {
@@ -220,6 +222,7 @@ test('a missing sand picture shows its message on the page', async () => {
   const message = await page.$eval('#message', (element) => element.innerText);
   assert.ok(await visible(page, '#message'));
   assert.match(message, /Sand picture "05sand06\.bmp" cannot be opened/);
+  assert.match(message, /the folder that holds index\.html/);
   await page.close();
 });
 
@@ -234,5 +237,9 @@ test('missing font and music files: the demo runs silent and still, as on the de
   const others = page.problems.filter((p) => !/^Failed to load resource: .* 404/.test(p));
   assert.deepEqual(others.map((p) => p.replace(/ http:.*\//, ' ')).sort(),
     ['404 05font06.bmp', '404 05font06.ini', '404 05reer06.ogg']);
+  // And the demo's word for each, as on the desktop, among the GL emulation's notes.
+  const ours = page.warnings.filter((w) => / cannot be opened: /.test(w));
+  assert.deepEqual(ours.map((w) => w.replace(/ cannot be opened: .*/, '')), [
+    'Music "05reer06.ogg"', 'Font metrics "05font06.ini"', 'Font picture "05font06.bmp"']);
   await page.close();
 });
