@@ -111,17 +111,26 @@ TEST(Fontinfo, ShippedFontCoversThePrintableCharacters) {
                 std::to_string(littleEndian32(picture, 22)));
 }
 
-TEST(Fontinfo, UnopenablePathIsOneLineOnStandardErrorAndStatus1) {
+// The line names the path and says why: the system's reason, or a folder.
+TEST(Fontinfo, UnopenablePathIsOneLineSayingWhyAndStatus1) {
   const std::string dir = makeTempDir();
-  for (const std::string& path : {dir + "/missing.ini", dir}) {  // a folder cannot be read
+  const std::string missing = dir + "/missing.ini";
+  for (const auto& [path, line] :
+       {std::pair{missing, "fontinfo: " + missing + " cannot be opened: No such file or directory"},
+        std::pair{dir, "fontinfo: " + dir + " is a folder"}}) {
     SCOPED_TRACE(path);
     const ProcessResult run = runFontinfo({path});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    const std::vector<std::string> lines = linesOf(run.err);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(path), std::string::npos);
+    EXPECT_EQ(run.err, line + "\n");
   }
+}
+
+TEST(Fontinfo, HelpIsTheUsageOnStandardOutputAndStatus0) {
+  const ProcessResult run = runFontinfo({"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out.rfind("usage: fontinfo PATH\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(Fontinfo, WrongArgumentCountIsUsageAndStatus2) {

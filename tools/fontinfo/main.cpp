@@ -2,8 +2,11 @@
 // lineHeight, base and one line per glyph code 0 to 127, each float as the
 // stored 32-bit value with %.9g (enough digits to give it back exactly).
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "assets/bitmap_font.h"
+#include "assets/file_problem.h"
 
 namespace {
 
@@ -12,28 +15,29 @@ void printGlyph(int code, const GlyphMetrics& g) {
               g.texRight, g.texBottom, g.width, g.height, g.xOffset, g.yOffset, g.xAdvance);
 }
 
-// A folder opens on Linux but fails its first read: it counts as unopenable.
-bool canRead(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    return false;
-  }
-  std::fgetc(file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return !failed;
-}
+constexpr char kUsage[] =
+    "usage: fontinfo PATH\n"
+    "\n"
+    "Prints what the demo's font metrics reader stores for the metrics file PATH:\n"
+    "lineHeight, base, then one line per glyph code 0 to 127 with its nine\n"
+    "fields (texLeft texTop texRight texBottom width height xOffset yOffset\n"
+    "xAdvance), each float exactly as stored.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: fontinfo PATH\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  // The reader is silent about a file it cannot open, so look first.
-  if (!canRead(argv[1])) {
-    std::fprintf(stderr, "fontinfo: cannot open %s\n", argv[1]);
+  // The reader only says that it could not read the file; the system says why.
+  const std::string problem = fileProblem(argv[1]);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "fontinfo: %s %s\n", argv[1], problem.c_str());
     return 1;
   }
 
