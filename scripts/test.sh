@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
 # fuzzing run of the font metrics reader first, then the test suite, the
-# browser build's tests included.
+# browser build's tests included. It says what it is doing before each long
+# step. FUZZ_SECONDS sets the fuzzing time: 60 by default, as CI runs it; a
+# local run may shorten it, and 0 leaves the fuzzing out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fuzz_seconds=${FUZZ_SECONDS:-60}
+if [[ ! "$fuzz_seconds" =~ ^[0-9]+$ ]]; then
+  echo "test.sh: FUZZ_SECONDS must be a whole number of seconds, not '$fuzz_seconds'" >&2
+  exit 2
+fi
+
+step() { echo "== $*"; }
+
+step "Building the demo, its tools and tests into build/"
 scripts/build.sh
+step "Building the browser build into build-web/"
 scripts/web.sh --build-only
 cmake -S . -B build -DSAND_WEB_DIR="$PWD/build-web" >/dev/null
-echo "Fuzzing the font metrics reader for 60 s..."
-scripts/fuzz.sh 60 >build/fuzz.log 2>&1 || { cat build/fuzz.log; exit 1; }
+if ((fuzz_seconds > 0)); then
+  step "Fuzzing the font metrics reader for $fuzz_seconds s (FUZZ_SECONDS sets it; log in build/fuzz.log)"
+  scripts/fuzz.sh "$fuzz_seconds" >build/fuzz.log 2>&1 || { cat build/fuzz.log; exit 1; }
+else
+  step "Fuzzing left out (FUZZ_SECONDS=0)"
+fi
+step "Running the test suite (a few minutes)"
 ctest --test-dir build --output-on-failure --timeout 300

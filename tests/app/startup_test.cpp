@@ -120,7 +120,7 @@ class FailingVideo : public testing::TestWithParam<VideoFailure> {};
 // The version exactly required passes; each failure prints its line with
 // SDL's error text to standard error, shuts SDL down and exits with status 1:
 // a failure, to scripts and launchers.
-TEST_P(FailingVideo, PrintsItsLineShutsSdlDownAndExitsWithStatusOne) {
+TEST_P(FailingVideo, PrintsItsLineAndExitsWithStatusOne) {
   const VideoFailure& failure = GetParam();
   const Startup startup = runDemo(makeTempDir(), "3.75", failure.videoDriver, failure.environment);
   EXPECT_EQ(startup.result.exitStatus, 1);
@@ -176,7 +176,7 @@ void PrintTo(const BadPicture& bad, std::ostream* out) {
 
 class BadSandPicture : public testing::TestWithParam<BadPicture> {};
 
-TEST_P(BadSandPicture, PrintsALineNamingTheFileAndExitsBeforeTheMusicStarts) {
+TEST_P(BadSandPicture, NamesTheFileAndExitsBeforeTheMusic) {
   const BadPicture& bad = GetParam();
   const std::string dir = makeTempDir();
   if (bad.width > 0) {
@@ -239,7 +239,7 @@ class DemoGoesOnWithout : public testing::TestWithParam<DataFileCase> {};
 // The real sound layer plays (on SDL's dummy audio device), the spy presses
 // Escape once 300 ms of music have gone through the simulation, or after 30
 // frames when the music cannot move it.
-TEST_P(DemoGoesOnWithout, ItsOneLineThenTheDemoRunsAndEscapeEndsItWithZero) {
+TEST_P(DemoGoesOnWithout, SaysSoOnceAndRunsUntilEscape) {
   const DataFileCase& data = GetParam();
   const std::string dir = makeTempDir();
   for (const char* name : {"05sand06.bmp", "05font06.bmp", "05font06.ini", "05reer06.ogg"}) {
