@@ -1,5 +1,6 @@
-// app/main.cpp -- start-up: sound check, music stream, full-screen GL mode,
-// the scene, then the frame loop until the user quits.
+// app/main.cpp -- start-up: the command line, sound check, music stream,
+// the GL mode (full screen, or a window), the scene, then the frame loop
+// until the user quits.
 #include <SDL.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "app/demo.h"
+#include "app/options.h"
 
 namespace {
 
@@ -37,7 +39,24 @@ const char* unaskedDriverWithoutScreen() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  const DemoArguments parsed = parseDemoArguments(argc, argv);
+  switch (parsed.outcome) {
+    case DemoArguments::Outcome::kHelp:
+      std::fputs(kDemoUsage, stdout);
+      return 0;
+    case DemoArguments::Outcome::kVersion:
+      std::printf("sanddemo %s\n", kDemoVersion);
+      return 0;
+    case DemoArguments::Outcome::kRefused:
+      std::fprintf(stderr, "sanddemo: %s\n%s", parsed.problem.c_str(), kDemoUsage);
+      return 2;
+    case DemoArguments::Outcome::kRun:
+      break;
+  }
+  // sdl12-compat reads this when SDL starts; a viewer's own setting wins.
+  setenv("SDL12COMPAT_SYNC_TO_VBLANK", parsed.options.vsync ? "1" : "0", 0);
+
   if (FSOUND_GetVersion() < kRequiredSoundLibraryVersion) {
     std::printf(
         "Error : You are using the wrong FMOD DLL version!  You should be using FMOD %.02f\n",
@@ -68,8 +87,8 @@ int main(int, char**) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // Named before the window opens, so window lists and tools find it by name.
   SDL_WM_SetCaption(kWindowTitle, nullptr);
-  if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, SDL_FULLSCREEN | SDL_OPENGL) ==
-      nullptr) {
+  const Uint32 mode = parsed.options.window ? SDL_OPENGL : SDL_FULLSCREEN | SDL_OPENGL;
+  if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, mode) == nullptr) {
     failVideo("Video mode set failed: %s\n");
   }
 

@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   ffmpeg
+  dpkg-dev lintian help2man
   "$@"
 )
 

@@ -115,7 +115,8 @@ void __real_SDL_GL_SwapBuffers();
 void __real_SDL_Quit();
 
 int __wrap_SDL_Init(Uint32 flags) {
-  logCall(kLog, "SDL_Init 0x%X", flags);
+  const char* sync = std::getenv("SDL12COMPAT_SYNC_TO_VBLANK");
+  logCall(kLog, "SDL_Init 0x%X, sync to vblank %s", flags, sync != nullptr ? sync : "unset");
   return __real_SDL_Init(flags);
 }
 

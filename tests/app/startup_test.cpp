@@ -25,7 +25,7 @@ struct Startup {
 
 // Runs `program` in `dir` with the video driver asked for ("" for none).
 Startup runProgram(const char* program, const std::string& dir, const std::string& videoDriver,
-                   const Environment& environment) {
+                   const Environment& environment, const std::vector<std::string>& arguments = {}) {
   const std::string soundLog = dir + "/sound.log";
   const std::string videoLog = dir + "/video.log";
   ProcessOptions options;
@@ -34,15 +34,17 @@ Startup runProgram(const char* program, const std::string& dir, const std::strin
   options.environment = {
       {"FAKE_SOUND_LOG", soundLog}, {"FAKE_VIDEO_LOG", videoLog}, {"SDL_VIDEODRIVER", videoDriver}};
   options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-  const ProcessResult result = runProcess({program}, options);
+  std::vector<std::string> command = {program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const ProcessResult result = runProcess(command, options);
   return {result, readFile(soundLog), readFile(videoLog)};
 }
 
 // The demo with the sound-layer double, reporting `version`.
 Startup runDemo(const std::string& dir, const std::string& version, const std::string& videoDriver,
-                Environment environment = {}) {
+                Environment environment = {}, const std::vector<std::string>& arguments = {}) {
   environment.emplace_back("FAKE_SOUND_VERSION", version);
-  return runProgram(FAKE_DEMO_PATH, dir, videoDriver, environment);
+  return runProgram(FAKE_DEMO_PATH, dir, videoDriver, environment, arguments);
 }
 
 void writeSandPicture(const std::string& dir, int width, int height) {
@@ -64,7 +66,8 @@ const char kSoundStartup[] =
     "Stream_SetMode stream 2\n"
     "Stream_SetLoopCount stream -1\n";
 
-const std::string kVideoInit = "SDL_Init 0x100020\n";  // SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE
+// SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE, with frames waiting for the display.
+const std::string kVideoInit = "SDL_Init 0x100020, sync to vblank 1\n";
 const std::string kVideoSettings =
     "SDL_GetVideoInfo\n"
     "SDL_GL_SetAttribute SDL_GL_RED_SIZE 5\n"
@@ -101,6 +104,53 @@ TEST(Startup, OffscreenStartUpRequestsTheVideoSettingsThenHidesTheCursorAndPlays
   EXPECT_EQ(startup.soundLog, std::string(kSoundStartup) +
                                   "Stream_Play 0 stream\n"
                                   "Stream_Stop stream\n");
+}
+
+// The command line: a window and frames that do not wait are asked of SDL
+// as such (a viewer's own sync setting wins); help, version and a bad option
+// answer before anything is opened.
+TEST(Startup, OptionsReachTheVideoModeOrAnswerBeforeAnythingOpens) {
+  // Each run logs into a folder of its own.
+  const auto demoDir = [] {
+    const std::string dir = makeTempDir();
+    writeSandPicture(dir, 128, 64);
+    copyFont(dir);
+    return dir;
+  };
+  const std::string settings = kVideoSettings.substr(0, kVideoSettings.rfind("0x80000002"));
+  const std::string running = "SDL_ShowCursor 0\nSDL_GL_SwapBuffers, cursor hidden\nSDL_Quit\n";
+  const std::string init = "SDL_Init 0x100020, sync to vblank ";
+  struct Case {
+    std::vector<std::string> arguments;
+    Environment environment;
+    int status;
+    std::string videoLog;
+  } cases[] = {
+      {{"--window"}, {}, 0, init + "1\n" + settings + "0x2\n" + running},
+      {{"--no-vsync"}, {}, 0, init + "0\n" + kVideoSettings + running},
+      {{"--window", "--no-vsync"},
+       {{"SDL12COMPAT_SYNC_TO_VBLANK", "1"}},
+       0,
+       init + "1\n" + settings + "0x2\n" + running},
+      {{"--help"}, {}, 0, ""},
+      {{"--version"}, {}, 0, ""},
+      {{"--window", "--fullscreen"}, {}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const Startup startup = runDemo(demoDir(), "3.75", "offscreen", c.environment, c.arguments);
+    EXPECT_EQ(startup.result.exitStatus, c.status) << startup.result.err;
+    EXPECT_EQ(startup.videoLog, c.videoLog);
+    EXPECT_EQ(startup.soundLog.empty(), c.videoLog.empty()) << startup.soundLog;
+  }
+  const Startup help = runDemo(demoDir(), "3.75", "offscreen", {}, {"--help"});
+  EXPECT_EQ(help.result.out.rfind("usage: sanddemo [--window] [--no-vsync]\n", 0), 0u);
+  EXPECT_EQ(runDemo(demoDir(), "3.75", "offscreen", {}, {"--version"}).result.out,
+            "sanddemo 1.0.0\n");
+  const Startup refused = runDemo(demoDir(), "3.75", "offscreen", {}, {"--fullscreen"});
+  EXPECT_EQ(refused.result.out, "");
+  EXPECT_EQ(refused.result.err.rfind("sanddemo: unknown option --fullscreen\nusage: sanddemo", 0),
+            0u);
 }
 
 struct VideoFailure {
