@@ -13,7 +13,7 @@ packages=(
   libvorbis-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   ffmpeg
   dpkg-dev lintian help2man
   "$@"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <thread>
 
@@ -61,10 +62,12 @@ int pictureColorsShown(const Screenshot& shot) {
 
 class DemoWindow : public testing::Test {
  protected:
+  virtual std::string screenSize() const { return "1024x768x24"; }
+
   void SetUp() override {
     dir_ = makeTempDir();
     xvfb_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screenSize(),
                                  "-nolisten", "tcp"},
         ProcessOptions{}, dir_ + "/xvfb.out", dir_ + "/xvfb.err");
     for (int i = 0; i < 500 && display_.empty(); ++i) {
@@ -77,16 +80,29 @@ class DemoWindow : public testing::Test {
     ASSERT_FALSE(display_.empty()) << readFile(dir_ + "/xvfb.err");
   }
 
-  void startDemo() {
+  void startDemo(const std::vector<std::string>& command = {DEMO_PATH},
+                 const std::string& workingDir = std::string(SAND_SOURCE_DIR) + "/data") {
     ProcessOptions options;
-    options.workingDir = std::string(SAND_SOURCE_DIR) + "/data";
+    options.workingDir = workingDir;
     options.environment = {{"DISPLAY", display_},
                            {"SDL_VIDEODRIVER", ""},
                            {"SDL_AUDIODRIVER", "dummy"},
                            {"WAYLAND_DISPLAY", ""}};
-    demo_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{DEMO_PATH}, options,
-                                                dir_ + "/demo.out", dir_ + "/demo.err");
+    demo_ = std::make_unique<BackgroundProcess>(command, options, dir_ + "/demo.out",
+                                                dir_ + "/demo.err");
     started_ = std::chrono::steady_clock::now();
+  }
+
+  // The installed demo, in a window, started from a folder unrelated to it:
+  // the sand shows in every colour of the picture and Escape ends it with 0.
+  void expectInstalledDemoRuns(const std::string& launcher) {
+    startDemo({launcher, "--window"}, "/");
+    waitUntil(5);
+    const Screenshot sand = screenshot();
+    ASSERT_TRUE(sand.complete());
+    EXPECT_EQ(pictureColorsShown(sand), int(std::size(kPictureColors)));
+    pressEscape();
+    EXPECT_EQ(demo_->waitFor(3), 0) << readFile(dir_ + "/demo.err");
   }
 
   void waitUntil(double secondsAfterStart) {
@@ -107,6 +123,20 @@ class DemoWindow : public testing::Test {
     ProcessOptions options;
     options.environment = {{"DISPLAY", display_}};
     return runProcess({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"}, options).out;
+  }
+
+  // What xdotool and xprop say of the window titled `title`: its size, and
+  // its size hints (a window of fixed size has a minimum and maximum).
+  std::string windowFacts(const std::string& title) {
+    ProcessOptions options;
+    options.environment = {{"DISPLAY", display_}};
+    const std::string ids = windowsTitled(title);
+    if (ids.empty()) {
+      return "no window titled " + title;
+    }
+    const std::string id = ids.substr(0, ids.find('\n'));
+    return runProcess({"/usr/bin/xdotool", "getwindowgeometry", id}, options).out +
+           runProcess({"/usr/bin/xprop", "-id", id, "WM_NORMAL_HINTS"}, options).out;
   }
 
   void pressEscape() {
@@ -152,6 +182,76 @@ TEST_F(DemoWindow, ShowsTheSandInItsBoxThenTheCreditsAndQuitsOnEscape) {
   EXPECT_EQ(demo_->waitFor(1.5), 0) << readFile(dir_ + "/demo.err");
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(1200));
   EXPECT_EQ(readFile(dir_ + "/demo.out"), "");
+}
+
+TEST_F(DemoWindow, InstalledTreeMovedElsewhereRunsFromAnyFolder) {
+  const std::string installed = dir_ + "/installed";
+  const ProcessResult install =
+      runProcess({CMAKE_PATH, "--install", SAND_BINARY_DIR, "--prefix", installed});
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  const std::string moved = dir_ + "/elsewhere/tree";
+  std::filesystem::create_directories(dir_ + "/elsewhere");
+  std::filesystem::rename(installed, moved);
+  expectInstalledDemoRuns(moved + "/bin/sanddemo");
+}
+
+TEST_F(DemoWindow, PackageHoldsItsFilesPassesLintianAndRunsUnpacked) {
+  const ProcessResult pack = runProcess({CPACK_PATH, "-G", "DEB", "-B", dir_ + "/package",
+                                         "--config", SAND_BINARY_DIR "/CPackConfig.cmake"},
+                                        ProcessOptions{{}, "", "", 120});
+  ASSERT_EQ(pack.exitStatus, 0) << pack.out << pack.err;
+  std::string deb;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/package")) {
+    if (entry.path().extension() == ".deb") {
+      deb = entry.path();
+    }
+  }
+  ASSERT_NE(deb, "");
+  EXPECT_EQ(std::filesystem::path(deb).filename().string().rfind("sanddemo_1.0.0_", 0), 0u);
+
+  const std::string contents = runProcess({"/usr/bin/dpkg-deb", "--contents", deb}).out;
+  for (const char* file :
+       {"/usr/bin/sanddemo", "/usr/bin/sandcapture", "/usr/lib/sanddemo/sanddemo",
+        "/usr/share/sanddemo/05sand06.bmp", "/usr/share/sanddemo/05font06.bmp",
+        "/usr/share/sanddemo/05font06.ini", "/usr/share/sanddemo/05reer06.ogg",
+        "/usr/share/applications/sanddemo.desktop",
+        "/usr/share/icons/hicolor/256x256/apps/sanddemo.png", "/usr/share/man/man6/sanddemo.6.gz",
+        "/usr/share/man/man1/sandcapture.1.gz", "/usr/share/doc/sanddemo/copyright"}) {
+    EXPECT_NE(contents.find(std::string(".") + file + "\n"), std::string::npos) << file;
+  }
+  const std::string depends = runProcess({"/usr/bin/dpkg-deb", "--field", deb, "Depends"}).out;
+  EXPECT_NE(depends.find("libvorbisfile3"), std::string::npos) << depends;
+
+  const ProcessResult lint = runProcess({"/usr/bin/lintian", "--fail-on", "error,warning", deb},
+                                        ProcessOptions{{}, "", "", 120});
+  EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
+
+  const std::string root = dir_ + "/unpacked";
+  ASSERT_EQ(runProcess({"/usr/bin/dpkg-deb", "-x", deb, root}).exitStatus, 0);
+  expectInstalledDemoRuns(root + "/usr/bin/sanddemo");
+}
+
+// A screen larger than the demo, so that a window and full screen differ.
+class LargeScreen : public DemoWindow {
+ protected:
+  std::string screenSize() const override { return "1600x1200x24"; }
+};
+
+// Full screen and a window are both 1024 x 768 here (the screen has no
+// other modes), but only a window is an ordinary one of fixed size.
+TEST_F(LargeScreen, WindowOptionGivesAWindowOf1024By768) {
+  const char kFixedSize[] = "program specified maximum size: 1024 by 768";
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "--window" : "full screen");
+    startDemo(window ? std::vector<std::string>{DEMO_PATH, "--window"}
+                     : std::vector<std::string>{DEMO_PATH});
+    waitUntil(2);
+    const std::string facts = windowFacts("Sand demo");
+    EXPECT_NE(facts.find("Geometry: 1024x768"), std::string::npos) << facts;
+    EXPECT_EQ(facts.find(kFixedSize) != std::string::npos, window) << facts;
+    pressEscape();
+    EXPECT_EQ(demo_->waitFor(3), 0) << readFile(dir_ + "/demo.err");
+  }
 }
 
 }  // namespace
