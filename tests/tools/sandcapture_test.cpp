@@ -1,8 +1,8 @@
 // sandcapture, run as a child process: the same frames on every run, the
 // asked number and size of pictures with sound of exactly the same length,
 // the sand picture where the demo puts it, a video that ffprobe reads back
-// in each container --out offers with the asked frames and duration, and its
-// refusals and failures.
+// in each container --out offers with the asked frames and duration, the same
+// bytes whatever the number of render workers, and its refusals and failures.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/sand_picture.h"
@@ -476,6 +480,97 @@ TEST(SandcaptureRefuses, PicturesIntoAFolderThatHoldsFiles) {
   EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"full"});
   EXPECT_EQ(namesIn(scratch + "/full"), std::vector<std::string>{"keep.txt"});
   fs::remove_all(scratch);
+}
+
+// Each worker replays the simulation but draws only its own frames, after the
+// frame before its first for the GL state that one leaves: the frames must
+// come out exactly as one worker draws them all.
+TEST(SandcaptureJobs, OneAndThreeWorkersGiveTheSamePicturesAndTheSameVideo) {
+  const std::string scratch = makeTempDir();
+  const auto captureWith = [&scratch](const std::string& jobs, const std::string& flag,
+                                      const std::string& name) {
+    const ProcessResult result = capture({"--data", kDataDir, "--seconds", "2", "--fps", "30",
+                                          "--size", "320x240", "--jobs", jobs, flag, name},
+                                         scratch);
+    EXPECT_EQ(result.exitStatus, 0) << "--jobs " << jobs << " " << flag << "\n" << result.err;
+  };
+  captureWith("1", "--frames", "one");
+  captureWith("3", "--frames", "three");
+  const std::vector<std::string> names = namesIn(scratch + "/one");
+  ASSERT_EQ(names, expectedNames(60));
+  ASSERT_EQ(namesIn(scratch + "/three"), names);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(readFile(scratch + "/one/" + name) == readFile(scratch + "/three/" + name)) << name;
+  }
+  if (haveFfmpeg()) {
+    captureWith("1", "--out", "one.mp4");
+    captureWith("3", "--out", "three.mp4");
+    const std::string video = readFile(scratch + "/one.mp4");
+    EXPECT_FALSE(video.empty());
+    EXPECT_TRUE(video == readFile(scratch + "/three.mp4"));
+  }
+  fs::remove_all(scratch);
+}
+
+// /proc/PID/stat: "PID (COMMAND) STATE PARENT ...".
+std::vector<pid_t> childrenNamed(pid_t parent, const std::string& command) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = readFile(entry.path().string() + "/stat");
+    const size_t open = stat.find(" (");
+    const size_t close = stat.rfind(") ");
+    if (open == std::string::npos || close == std::string::npos || close < open) {
+      continue;
+    }
+    std::istringstream after(stat.substr(close + 2));
+    std::string state;
+    pid_t parentPid = 0;
+    after >> state >> parentPid;
+    if (parentPid == parent && stat.substr(open + 2, close - open - 2) == command) {
+      children.push_back(static_cast<pid_t>(std::stol(stat.substr(0, open))));
+    }
+  }
+  return children;
+}
+
+TEST(SandcaptureJobs, AWorkerKilledMidCaptureFailsItInOneLineAndLeavesNothing) {
+  const std::string scratch = makeTempDir();
+  const std::string logs = makeTempDir();  // apart, so that scratch holds only the capture
+  ProcessOptions options;
+  options.workingDir = scratch;
+  BackgroundProcess capture({SANDCAPTURE_PATH, "--data", kDataDir, "--seconds", "60", "--fps", "30",
+                             "--size", "320x240", "--jobs", "2", "--frames", "pass"},
+                            options, logs + "/out.txt", logs + "/err.txt");
+  // Mid-capture: the first frames are in the half-written folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool started = false;
+  while (!started && capture.running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const std::string& name : namesIn(scratch)) {
+      started = started || fs::exists(scratch + "/" + name + "/" + frameName(3));
+    }
+  }
+  ASSERT_TRUE(started);
+  const std::vector<pid_t> captures = childrenNamed(getpid(), "sandcapture");
+  ASSERT_EQ(captures.size(), 1u);
+  const std::vector<pid_t> workers = childrenNamed(captures[0], "sandcapture");
+  ASSERT_EQ(workers.size(), 2u);
+  ASSERT_EQ(kill(workers[1], SIGKILL), 0);
+
+  EXPECT_EQ(capture.waitFor(60), 1);
+  std::istringstream err(readFile(logs + "/err.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(err, line);) {
+    if (line.find(" frames (") == std::string::npos) {  // not a progress line
+      lines.push_back(line);
+    }
+  }
+  ASSERT_EQ(lines.size(), 1u) << err.str();
+  EXPECT_NE(lines[0].find("render worker"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("signal 9"), std::string::npos) << lines[0];
+  EXPECT_TRUE(namesIn(scratch).empty());
+  fs::remove_all(scratch);
+  fs::remove_all(logs);
 }
 
 }  // namespace

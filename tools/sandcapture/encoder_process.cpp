@@ -104,12 +104,21 @@ std::string finishChild(ChildPipe& child) {
     close(child.input);
     child.input = -1;
   }
+  const int status = waitForChild(child.pid);
+  child.pid = -1;
+  return howChildEnded(status);
+}
+
+int waitForChild(pid_t pid) {
   int status = 0;
   pid_t waited;
-  while ((waited = waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  child.pid = -1;
-  if (waited < 0) {
+  return waited < 0 ? -1 : status;
+}
+
+std::string howChildEnded(int status) {
+  if (status == -1) {
     return "lost track of it";
   }
   if (WIFEXITED(status)) {

@@ -1,5 +1,5 @@
 // The external video encoder: finding a program on PATH and running it as a
-// child that reads raw frames on its standard input.
+// child that reads raw frames on its standard input; how a child ended.
 #pragma once
 
 #include <sys/types.h>
@@ -26,3 +26,10 @@ bool writeToChild(const ChildPipe& child, const void* bytes, size_t count);
 // Closes the pipe and waits. Empty when the child exited with status 0,
 // otherwise how it ended ("exit status 1", "signal 9").
 std::string finishChild(ChildPipe& child);
+
+// Waits for the child `pid` to end; its wait status, -1 when it cannot.
+int waitForChild(pid_t pid);
+
+// Empty for a child that exited with status 0, otherwise how it ended, from
+// its wait status.
+std::string howChildEnded(int status);

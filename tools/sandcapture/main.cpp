@@ -1,9 +1,7 @@
-// tools/sandcapture/main.cpp -- renders the demo frame by frame on an
-// offscreen GL surface at an exact frame rate, through the demo's own start-up
-// and frame code with virtual clocks in the frame seam, and writes a video or
-// a folder of pictures with the music.
-#include <SDL.h>
-#include <SDL_opengl.h>
+// tools/sandcapture/main.cpp -- renders the demo frame by frame on offscreen
+// GL surfaces at an exact frame rate, through the demo's own start-up and
+// frame code with virtual clocks in the frame seam (in render workers), and
+// writes a video or a folder of pictures with the music.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +23,7 @@
 #include "tools/sandcapture/options.h"
 #include "tools/sandcapture/png_file.h"
 #include "tools/sandcapture/progress.h"
+#include "tools/sandcapture/render_workers.h"
 #include "tools/sandcapture/soundtrack.h"
 #include "tools/sandcapture/staging.h"
 
@@ -34,7 +33,7 @@ constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr char kAudioName[] = "audio.wav";
 constexpr char kVideoName[] = "video";  // ffmpeg is told the container
 
-// Everything a failure has to undo.
+// Everything a failure has to undo, besides the render workers.
 std::string staging;
 ChildPipe encoder;
 std::unique_ptr<PngWriter> pictures;
@@ -44,8 +43,12 @@ void noteInterrupt(int) {
   interrupted = 1;
 }
 
+// An empty message: a render worker has already said what went wrong.
 [[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "sandcapture: %s\n", message.c_str());
+  if (!message.empty()) {
+    std::fprintf(stderr, "sandcapture: %s\n", message.c_str());
+  }
+  stopRenderWorkers();
   if (encoder.pid > 0) {
     finishChild(encoder);
   }
@@ -67,37 +70,13 @@ void watchSignals() {
   }
 }
 
-void openOffscreenGl(int width, int height) {
-  // Never a window, whatever display the machine has.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
-    fail(std::string("cannot start offscreen video: ") + SDL_GetError());
+// Fails unless the render workers did what was asked of them.
+void checkWorkers(WorkerWait outcome) {
+  if (interrupted || outcome == WorkerWait::kInterrupted) {
+    fail("interrupted");  // Ctrl-C reaches the workers too, and may end them first
   }
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  const SDL_Surface* surface = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
-  GLint largest[2] = {0, 0};
-  if (surface != nullptr) {
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
-  }
-  if (surface == nullptr || surface->w != width || surface->h != height || largest[0] < width ||
-      largest[1] < height) {
-    fail("cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
-         " offscreen GL surface" + (surface == nullptr ? std::string(": ") + SDL_GetError() : ""));
-  }
-}
-
-// The back buffer after a frame, top row first, R G B.
-void readFrame(int width, int height, std::vector<uint8_t>& bottomUp, std::vector<uint8_t>& rgb) {
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-  const size_t row = static_cast<size_t>(width) * 3;
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(&rgb[y * row], &bottomUp[(height - 1 - y) * row], row);
+  if (outcome == WorkerWait::kFailed) {
+    fail(renderFailure());
   }
 }
 
@@ -135,23 +114,24 @@ std::string frameName(int64_t frame, int64_t frames) {
   return "frame" + std::string(digits - number.size(), '0') + number + ".png";
 }
 
-void captureFrames(const CaptureOptions& options, int64_t trackUs, int64_t frames) {
+// Takes the frames from the render workers in order, into the encoder or the
+// picture writer.
+void captureFrames(const CaptureOptions& options, int64_t frames) {
   const size_t frameBytes = static_cast<size_t>(options.width) * options.height * 3;
-  std::vector<uint8_t> bottomUp(frameBytes);
-  std::vector<uint8_t> rgb(frameBytes);
+  std::vector<uint8_t> rgb;
   if (!options.framesDir.empty()) {
     pictures = std::make_unique<PngWriter>(options.width, options.height);
+    rgb.resize(frameBytes);
   }
   ProgressReport progress(stderr, frames);
   for (int64_t k = 0; k < frames; ++k) {
     if (interrupted) {
       fail("interrupted");
     }
-    setFrameClocks(k, options.fps, trackUs);
-    renderFrame();
-    readFrame(options.width, options.height, bottomUp, rgb);
+    const uint8_t* frame = nullptr;
+    checkWorkers(waitForFrame(k, frame));
     if (options.framesDir.empty()) {
-      if (!writeToChild(encoder, rgb.data(), rgb.size())) {
+      if (!writeToChild(encoder, frame, frameBytes)) {
         if (interrupted) {
           fail("interrupted");  // the encoder, in our process group, was interrupted too
         }
@@ -160,10 +140,12 @@ void captureFrames(const CaptureOptions& options, int64_t trackUs, int64_t frame
              "); its messages are above");
       }
     } else {
+      std::memcpy(rgb.data(), frame, frameBytes);
       if (!pictures->write(staging + "/" + frameName(k, frames), rgb)) {
         fail("cannot write " + pictures->failure());
       }
     }
+    releaseFrame(k);
     progress.frameDone(k + 1);
   }
   if (pictures && !pictures->finish()) {
@@ -216,11 +198,17 @@ int main(int argc, char** argv) {
   }
   const int64_t frames = options.seconds * options.fps;
 
-  openOffscreenGl(options.width, options.height);
-  initScene(options.width, options.height);
-  useFrameClocks();
-
   watchSignals();
+  // Before any thread or child the workers must not share: the encoder's pipe
+  // would stay open in them.
+  RenderJob job;
+  job.width = options.width;
+  job.height = options.height;
+  job.fps = options.fps;
+  job.trackUs = trackUs;
+  job.frames = frames;
+  checkWorkers(startRenderWorkers(job, options.jobs > 0 ? options.jobs : coresAvailable()));
+
   staging = makeStaging(target);
   if (staging.empty()) {
     fail("cannot write beside " + target + ": " + std::strerror(errno));
@@ -236,7 +224,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  captureFrames(options, trackUs, frames);
+  captureFrames(options, frames);
+  checkWorkers(finishRenderWorkers());
 
   if (video) {
     const std::string ended = finishChild(encoder);

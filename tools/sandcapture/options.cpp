@@ -7,7 +7,7 @@
 
 const char kCaptureUsage[] =
     "usage: sandcapture [--fps N] [--seconds S] [--size WxH] [--data DIR]\n"
-    "                   (--out FILE | --frames DIR)\n"
+    "                   [--jobs N] (--out FILE | --frames DIR)\n"
     "\n"
     "Renders the demo as it plays, frame by frame at an exact frame rate, with no\n"
     "display and no audio device, and writes a video or a folder of pictures,\n"
@@ -28,6 +28,8 @@ const char kCaptureUsage[] =
     "  --frames DIR    frame00000.png, frame00001.png, ... and audio.wav (44100 Hz\n"
     "                  stereo 16-bit, as long as the frames); DIR must not exist\n"
     "                  or be empty\n"
+    "  --jobs N        render processes side by side, 1 to 64 (default: one per\n"
+    "                  core); the result is the same whatever N\n"
     "  --help          print this text\n"
     "\n"
     "The result appears under its name only when it is complete; until then it\n"
@@ -139,7 +141,7 @@ ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
       return parsed;
     }
     const bool known = arg == "--fps" || arg == "--seconds" || arg == "--size" || arg == "--data" ||
-                       arg == "--out" || arg == "--frames";
+                       arg == "--out" || arg == "--frames" || arg == "--jobs";
     if (!known) {
       return refuse("unknown argument '" + arg + "'");
     }
@@ -160,6 +162,11 @@ ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
     } else if (arg == "--size") {
       if (!parseSize(value, options.width, options.height)) {
         return refuse("--size needs WIDTHxHEIGHT, for example 1024x768");
+      }
+    } else if (arg == "--jobs") {
+      options.jobs = static_cast<int>(parseWhole(value, 1, kMaxJobs));
+      if (options.jobs < 0) {
+        return refuse("--jobs needs a whole number from 1 to 64");
       }
     } else if (arg == "--data") {
       options.dataDir = value;

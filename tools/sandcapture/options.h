@@ -14,6 +14,7 @@ constexpr int kMaxFps = 1000;
 constexpr int64_t kMaxSeconds = 60 * 60;  // keeps the sound within one WAV file
 constexpr int kMinWidth = 8;
 constexpr int kMaxWidth = 8192;
+constexpr int kMaxJobs = 64;
 
 // A video file --out can write, chosen by the ending of its name: the
 // container and the codecs ffmpeg puts in it, as ffmpeg's arguments.
@@ -36,6 +37,7 @@ struct CaptureOptions {
   const VideoFormat* videoFormat = nullptr;  // set with outFile
   std::string framesDir;                     // --frames: numbered PNG pictures and audio.wav
   std::string dataDir = ".";
+  int jobs = 0;  // render processes; 0: one per core
 };
 
 // Result of reading the command line: the options, or why they were refused.
