@@ -193,6 +193,16 @@ TEST_F(DemoWindow, InstalledTreeMovedElsewhereRunsFromAnyFolder) {
   std::filesystem::create_directories(dir_ + "/elsewhere");
   std::filesystem::rename(installed, moved);
   expectInstalledDemoRuns(moved + "/bin/sanddemo");
+
+  // The installed sandcapture finds the installed data without --data.
+  ProcessOptions elsewhere;
+  elsewhere.workingDir = "/";
+  elsewhere.environment = {{"SDL_AUDIODRIVER", "dummy"}};
+  const ProcessResult capture = runProcess(
+      {moved + "/bin/sandcapture", "--fps", "1", "--seconds", "1", "--frames", dir_ + "/frames"},
+      elsewhere);
+  EXPECT_EQ(capture.exitStatus, 0) << capture.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/frames/frame00000.png"));
 }
 
 TEST_F(DemoWindow, PackageHoldsItsFilesPassesLintianAndRunsUnpacked) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -153,6 +154,19 @@ void captureFrames(const CaptureOptions& options, int64_t frames) {
   }
 }
 
+// Where an installed sandcapture finds the demo's data: share/sanddemo
+// beside the folder that holds the program (bin/), wherever the installed
+// tree has been moved; "." when the music is not there.
+std::string defaultDataDir() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    return ".";
+  }
+  const std::filesystem::path installed = program.parent_path().parent_path() / "share/sanddemo";
+  return std::filesystem::exists(installed / kMusicFile, error) ? installed.string() : ".";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +199,9 @@ int main(int argc, char** argv) {
   }
 
   // The demo reads its data files from the working directory.
+  if (options.dataDir.empty()) {
+    options.dataDir = defaultDataDir();
+  }
   if (chdir(options.dataDir.c_str()) != 0) {
     fail("cannot enter the data folder " + options.dataDir + ": " + std::strerror(errno));
   }

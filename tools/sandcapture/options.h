@@ -36,8 +36,8 @@ struct CaptureOptions {
   std::string outFile;                       // --out: a video with the music
   const VideoFormat* videoFormat = nullptr;  // set with outFile
   std::string framesDir;                     // --frames: numbered PNG pictures and audio.wav
-  std::string dataDir = ".";
-  int jobs = 0;  // render processes; 0: one per core
+  std::string dataDir;  // "": the installed data files if there are any, else "."
+  int jobs = 0;         // render processes; 0: one per core
 };
 
 // Result of reading the command line: the options, or why they were refused.
