@@ -80,6 +80,7 @@ function waitForState(page, state) {
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
+const fullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
 
 async function screenshot(page) {
   return PNG.sync.read(await page.screenshot());
@@ -126,7 +127,7 @@ after(async () => {
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
-test('a key starts music and sand; Escape returns to the start screen; a click starts over', async () => {
+test('a key starts music and sand full screen; Escape returns to the start screen; a click starts over', async () => {
   const page = await openPage('');
   await waitForState(page, 'ready');
   assert.ok(await visible(page, '#start'), 'the start screen shows');
@@ -137,6 +138,7 @@ test('a key starts music and sand; Escape returns to the start screen; a click s
   await page.keyboard.press('Space');
   await waitForState(page, 'running');
   assert.ok(!(await visible(page, '#start')));
+  assert.ok(await fullScreen(page), 'the start asks for full screen, which this browser allows');
   // The position comes from the buffers the audio callback renders and the
   // browser schedules: both must keep moving on, through a running context.
   const samples = [];
@@ -164,6 +166,7 @@ test('a key starts music and sand; Escape returns to the start screen; a click s
   await page.keyboard.press('Escape');
   await waitForState(page, 'ready');
   assert.ok(await visible(page, '#start'), 'Escape brings the start screen back');
+  assert.ok(!(await fullScreen(page)), 'Escape leaves full screen');
   assert.equal(await musicMs(page), 0, 'Escape stops the music');
 
   await page.click('#start');
@@ -171,6 +174,11 @@ test('a key starts music and sand; Escape returns to the start screen; a click s
   await pause(500);
   const restarted = await musicMs(page);
   assert.ok(restarted < 1500, `the music starts over from 0: ${restarted} ms`);
+
+  // Leaving full screen some other way (the browser's own Escape) stops it too.
+  await page.evaluate(() => document.exitFullscreen());
+  await waitForState(page, 'ready');
+  assert.equal(await musicMs(page), 0);
   assert.deepEqual(page.problems, [], 'no console errors');
   await page.close();
 });
