@@ -92,6 +92,11 @@ void renderFrame() {
   drawCredits();
 }
 
+void passFrame() {
+  advanceSimulation(musicClock(musicStream));
+  advanceScroll(tickClock());
+}
+
 void drawFrame() {
   renderFrame();
   SDL_Delay(1);

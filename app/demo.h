@@ -35,5 +35,10 @@ void pollEvents();
 // draws, without the sleep and the swap.
 void renderFrame();
 
+// What renderFrame moves on, without drawing: the simulation to the music
+// position and the credits' scroll clock. Replaying frames with it and then
+// drawing one gives the picture that drawing them all would give.
+void passFrame();
+
 // renderFrame, then a 1 ms sleep and the buffer swap.
 void drawFrame();

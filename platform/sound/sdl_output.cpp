@@ -6,28 +6,16 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/sound/device_buffer.h"
 #include "platform/sound/stream.h"
 
 namespace {
-
-constexpr Uint16 kDeviceFrames = 1024;  // frames per device buffer, ~23 ms at 44100 Hz
 
 bool deviceOpen = false;  // our callback's device is open
 int deviceRate = 0;       // Hz; set before the device opens, read by the callback
 
 // The stream the callback plays; changed only with the callback locked out.
 std::atomic<FSOUND_STREAM*> deviceStream{nullptr};
-
-BufferStamp stampOf(const RenderedSpan& span, int64_t handedUs) {
-  BufferStamp stamp;
-  stamp.handedUs = handedUs;
-  stamp.startUs = span.startUs;
-  stamp.lengthUs = framesToUs(span.playedFrames, deviceRate);
-  stamp.wrapUs = span.wrapFrame < 0 ? -1 : framesToUs(span.wrapFrame, deviceRate);
-  stamp.startPass = span.startPass;
-  stamp.passAfterWrap = span.passAfterWrap;
-  return stamp;
-}
 
 // SDL's audio thread asks here for each buffer, just before the device needs it.
 void fillDeviceBuffer(void*, Uint8* bytes, int length) {
@@ -39,7 +27,7 @@ void fillDeviceBuffer(void*, Uint8* bytes, int length) {
   }
   const int frames = length / static_cast<int>(sizeof(StereoFrame));
   const RenderedSpan span = stream->decoder.render(reinterpret_cast<StereoFrame*>(bytes), frames);
-  stream->stamps.publish(stampOf(span, handedUs));
+  stream->stamps.publish(stampOf(span, handedUs, deviceRate));
 }
 
 void closeDevice() {
@@ -62,12 +50,7 @@ bool openOutput(int rate) {
   if (!audioWasUp && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
     return false;
   }
-  SDL_AudioSpec wanted{};
-  wanted.freq = deviceRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 2;
-  wanted.samples = kDeviceFrames;
-  wanted.callback = fillDeviceBuffer;
+  SDL_AudioSpec wanted = deviceSpec(deviceRate, fillDeviceBuffer);
   // Without an `obtained` spec SDL converts to whatever the hardware takes.
   if (SDL_OpenAudio(&wanted, nullptr) < 0) {
     if (!audioWasUp) {
@@ -88,10 +71,7 @@ void startOnOutput(FSOUND_STREAM& stream, int loopCount) {
   SDL_LockAudio();
   FSOUND_STREAM* previous = deviceStream.load(std::memory_order_relaxed);
   stream.decoder.restart(loopCount, deviceRate);
-  // Until the first buffer goes out the position stays at the start.
-  BufferStamp stamp;
-  stamp.handedUs = monotonicMicros();
-  stamp.startPass = stamp.passAfterWrap = stream.decoder.pass();
+  const BufferStamp stamp = startStamp(stream.decoder);
   stream.stamps.publish(stamp);
   deviceStream.store(&stream, std::memory_order_release);
   SDL_UnlockAudio();

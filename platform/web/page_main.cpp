@@ -75,8 +75,7 @@ void prepareFrame(int64_t frame, int fps) {
   useFrameClocks();
   for (int64_t k = 0; k + 1 < frame; ++k) {
     setFrameClocks(k, fps, trackUs);
-    advanceSimulation(musicClock(musicStream));
-    advanceScroll(tickClock());
+    passFrame();
   }
   if (frame > 0) {
     setFrameClocks(frame - 1, fps, trackUs);
@@ -85,8 +84,6 @@ void prepareFrame(int64_t frame, int fps) {
   setFrameClocks(frame, fps, trackUs);
 }
 
-// Drawn again on every browser frame: the clocks stand still, so each
-// drawing is the same picture.
 bool parseCount(const char* text, long low, long high, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 10);

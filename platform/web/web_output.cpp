@@ -8,11 +8,11 @@
 
 #include <cstring>
 
+#include "platform/sound/device_buffer.h"
 #include "platform/sound/stream.h"
 
 namespace {
 
-constexpr Uint16 kDeviceFrames = 1024;  // frames per buffer, ~23 ms at 44100 Hz
 // More buffers than the browser SDL ever has queued (five), so the one
 // playing now is always among the stamps.
 constexpr int kStampCount = 16;
@@ -55,14 +55,7 @@ void fillDeviceBuffer(void*, Uint8* bytes, int length) {
   const int frames = length / static_cast<int>(sizeof(StereoFrame));
   const RenderedSpan span =
       deviceStream->decoder.render(reinterpret_cast<StereoFrame*>(bytes), frames);
-  BufferStamp stamp;
-  stamp.handedUs = monotonicMicros() + playStartFromNowUs();
-  stamp.startUs = span.startUs;
-  stamp.lengthUs = framesToUs(span.playedFrames, deviceRate);
-  stamp.wrapUs = span.wrapFrame < 0 ? -1 : framesToUs(span.wrapFrame, deviceRate);
-  stamp.startPass = span.startPass;
-  stamp.passAfterWrap = span.passAfterWrap;
-  addStamp(stamp);
+  addStamp(stampOf(span, monotonicMicros() + playStartFromNowUs(), deviceRate));
 }
 
 }  // namespace
@@ -72,12 +65,7 @@ bool openOutput(int rate) {
   if (deviceOpen) {
     return true;  // a page keeps its one audio context for its whole life
   }
-  SDL_AudioSpec wanted{};
-  wanted.freq = deviceRate;
-  wanted.format = AUDIO_S16LSB;
-  wanted.channels = 2;
-  wanted.samples = kDeviceFrames;
-  wanted.callback = fillDeviceBuffer;
+  SDL_AudioSpec wanted = deviceSpec(deviceRate, fillDeviceBuffer);
   deviceOpen = SDL_OpenAudio(&wanted, nullptr) == 0;
   return deviceOpen;
 }
@@ -91,9 +79,7 @@ void startOnOutput(FSOUND_STREAM& stream, int loopCount) {
     deviceStream->playing = false;
   }
   stream.decoder.restart(loopCount, deviceRate);
-  BufferStamp start;
-  start.handedUs = monotonicMicros();
-  start.startPass = start.passAfterWrap = stream.decoder.pass();
+  const BufferStamp start = startStamp(stream.decoder);
   stampCount = 0;
   addStamp(start);
   stream.reported.reset(start.startPass);

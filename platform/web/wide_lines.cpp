@@ -44,8 +44,7 @@ bool lineSmooth = false;
 GLenum matrixMode = GL_MODELVIEW;
 ClientArray vertexArray;
 ClientArray colorArray;
-uint8_t currentColor[4] = {255, 255, 255, 255};
-GLfloat currentColorFloats[4] = {1, 1, 1, 1};
+GLfloat currentColor[4] = {1, 1, 1, 1};  // as glColor4f last set it
 std::vector<QuadVertex> quads;
 
 struct Point {
@@ -80,9 +79,10 @@ const float* vertexAt(GLint index) {
                                         index * stride);
 }
 
-const uint8_t* colorAt(GLint index) {
+// A vertex's colour: from the colour array, or `flat` without one.
+const uint8_t* colorAt(GLint index, const uint8_t* flat) {
   if (!colorArray.enabled) {
-    return currentColor;
+    return flat;
   }
   const GLsizei stride = colorArray.stride != 0 ? colorArray.stride : 4;
   return static_cast<const uint8_t*>(colorArray.pointer) + index * stride;
@@ -100,8 +100,8 @@ void putCorner(QuadVertex*& out, const Point& p, double dx, double dy, const uin
             {rgba[0], rgba[1], rgba[2], rgba[3]}};
 }
 
-// How far a line's quad reaches, in pixels: across it on each side of its
-// centre line (as a device-unit vector, for x and y) and past each end.
+// How far a line's quad reaches, as vectors in pixels: across, from its
+// centre line to each side, and along, past each end.
 struct Reach {
   double acrossX, acrossY;
   double alongX, alongY;
@@ -141,6 +141,11 @@ int buildQuads(GLint first, GLsizei count) {
   const double unitsPerPixelX = 2.0 / viewport[2];
   const double unitsPerPixelY = 2.0 / viewport[3];
 
+  uint8_t flat[4];
+  for (int c = 0; c < 4; ++c) {
+    flat[c] = toByte(currentColor[c]);
+  }
+
   const int lines = count / 2;
   quads.resize(static_cast<size_t>(lines) * 6);
   QuadVertex* out = quads.data();
@@ -148,8 +153,8 @@ int buildQuads(GLint first, GLsizei count) {
     const GLint a = first + 2 * line;
     Point from = toDevice(transform, vertexAt(a));
     Point to = toDevice(transform, vertexAt(a + 1));
-    const uint8_t* fromColor = colorAt(a);
-    const uint8_t* toColor = colorAt(a + 1);
+    const uint8_t* fromColor = colorAt(a, flat);
+    const uint8_t* toColor = colorAt(a + 1, flat);
     const double dx = (to.x - from.x) / unitsPerPixelX;
     const double dy = (to.y - from.y) / unitsPerPixelY;
     const Reach r = reachOf(dx, dy);
@@ -200,13 +205,23 @@ void drawQuads(int vertexCount) {
   glColorPointer(colorArray.size, colorArray.type, colorArray.stride, colorArray.pointer);
   restoreArray(GL_VERTEX_ARRAY, vertexArray);
   restoreArray(GL_COLOR_ARRAY, colorArray);
-  glColor4f(currentColorFloats[0], currentColorFloats[1], currentColorFloats[2],
-            currentColorFloats[3]);
+  glColor4f(currentColor[0], currentColor[1], currentColor[2], currentColor[3]);
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glMatrixMode(matrixMode);
+}
+
+// Line smoothing is noted here for the quads' shape: WebGL has none.
+void setCapability(GLenum capability, bool on) {
+  if (capability == GL_LINE_SMOOTH) {
+    lineSmooth = on;
+  } else if (on) {
+    glEnable(capability);
+  } else {
+    glDisable(capability);
+  }
 }
 
 ClientArray* arrayFor(GLenum array) {
@@ -265,12 +280,8 @@ void wideLinesDisableClientState(GLenum array) {
 }
 
 void wideLinesColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-  currentColor[0] = toByte(red);
-  currentColor[1] = toByte(green);
-  currentColor[2] = toByte(blue);
-  currentColor[3] = toByte(alpha);
-  const GLfloat floats[4] = {red, green, blue, alpha};
-  std::memcpy(currentColorFloats, floats, sizeof floats);
+  const GLfloat color[4] = {red, green, blue, alpha};
+  std::memcpy(currentColor, color, sizeof color);
   glColor4f(red, green, blue, alpha);
 }
 
@@ -287,19 +298,11 @@ void wideLinesDrawArrays(GLenum mode, GLint first, GLsizei count) {
 }
 
 void wideLinesEnable(GLenum capability) {
-  if (capability == GL_LINE_SMOOTH) {
-    lineSmooth = true;
-  } else {
-    glEnable(capability);
-  }
+  setCapability(capability, true);
 }
 
 void wideLinesDisable(GLenum capability) {
-  if (capability == GL_LINE_SMOOTH) {
-    lineSmooth = false;
-  } else {
-    glDisable(capability);
-  }
+  setCapability(capability, false);
 }
 
 void wideLinesHint(GLenum target, GLenum mode) {

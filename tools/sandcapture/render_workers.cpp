@@ -21,8 +21,6 @@
 
 #include "app/demo.h"
 #include "platform/frame_clock.h"
-#include "render/credits.h"
-#include "sim/music_clock.h"
 #include "tools/sandcapture/encoder_process.h"
 
 namespace {
@@ -152,8 +150,7 @@ bool awaitRelease(int fd) {
     if (own || k + 1 == index) {
       renderFrame();
     } else {
-      advanceSimulation(musicClock(musicStream));
-      advanceScroll(tickClock());
+      passFrame();
     }
     if (!own) {
       continue;
