@@ -250,18 +250,12 @@ void wideLinesMatrixMode(GLenum mode) {
 }
 
 void wideLinesVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-  vertexArray.size = size;
-  vertexArray.type = type;
-  vertexArray.stride = stride;
-  vertexArray.pointer = pointer;
+  vertexArray = {size, type, stride, pointer, vertexArray.enabled};
   glVertexPointer(size, type, stride, pointer);
 }
 
 void wideLinesColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-  colorArray.size = size;
-  colorArray.type = type;
-  colorArray.stride = stride;
-  colorArray.pointer = pointer;
+  colorArray = {size, type, stride, pointer, colorArray.enabled};
   glColorPointer(size, type, stride, pointer);
 }
 
