@@ -34,11 +34,17 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]}" >&2
+# Another install (a second build script, the system's updates) may hold the
+# package manager's lock: wait for it rather than fail at once.
+if fuser /var/lib/dpkg/lock-frontend >/dev/null 2>&1; then
+  echo "Waiting for another package install to finish (up to 10 minutes)..." >&2
+fi
+wait_lock=(-o DPkg::Lock::Timeout=600)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { $sudo apt-get update -qq &&
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"; } >"$log" 2>&1; then
+if ! { $sudo apt-get "${wait_lock[@]}" update -qq &&
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
