@@ -36,26 +36,13 @@ command -v npm >/dev/null || packages+=(npm)
 export NODE_PATH=/usr/share/nodejs
 
 fetch_sources() {
-  local sources=$build/sources apt=$build/sources/apt
+  local sources=$build/sources
   if compgen -G "$sources/libogg-*/src/framing.c" >/dev/null &&
     compgen -G "$sources/libvorbis-*/lib/vorbisfile.c" >/dev/null; then
     return
   fi
-  echo "Fetching the libogg and libvorbis sources from Debian..." >&2
   rm -rf "$sources"
-  mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
-  # The machine's own Debian sources, as source entries.
-  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-      >"$apt/sources.list.d/src.sources"
-  else
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt/sources.list.d/src.list"
-  fi
-  local options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-    -o "Dir::State::Lists=$apt/lists" -o APT::Sandbox::User=root)
-  apt-get "${options[@]}" update -qq >"$apt/update.log" 2>&1 || { cat "$apt/update.log" >&2; exit 1; }
-  (cd "$sources" && apt-get "${options[@]}" source libogg libvorbis >"$apt/source.log" 2>&1) ||
-    { cat "$apt/source.log" >&2; exit 1; }
+  "$root/scripts/fetch-sources.sh" "$sources" libogg libvorbis
 }
 
 fetch_sources
