@@ -30,6 +30,20 @@ void reportDataFile(const char* what, const char* path, const std::string& probl
 
 }  // namespace
 
+void requestGlAttributes(int colorBits) {
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, colorBits);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colorBits);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, colorBits);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+void failVideo(const char* format) {
+  std::fprintf(stderr, format, SDL_GetError());
+  SDL_Quit();
+  std::exit(1);
+}
+
 void openMusic() {
   if (!FSOUND_Init(kMixRate, kSoftwareChannels, 0)) {
     // The sound layer plays through SDL audio, whose reason may be empty.
@@ -49,9 +63,8 @@ void openMusic() {
 void initScene(int width, int height) {
   setupGlState(width, height);
   allocateLineBuffers();
-  // Kept for the whole run; the grain field needs it only while it is built.
-  SDL_Surface* sandPicture = loadSandPictureOrExit(kSandPictureFile);
-  buildGrainField(static_cast<const uint32_t*>(sandPicture->pixels), sandPicture->pitch);
+  // The picture is kept for the whole run, as everything loaded at start-up.
+  buildGrainFieldFromPicture(kSandPictureFile);
 
   // Without metrics no glyph has a size; without the picture, or with
   // texture coordinates that are not numbers, each glyph is a plain quad.

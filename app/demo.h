@@ -10,6 +10,7 @@ constexpr int kMixRate = 44100;
 constexpr int kSoftwareChannels = 1;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
+constexpr int kScreenColorBits = 5;  // asked of each of red, green and blue
 constexpr const char* kWindowTitle = "Sand demo";
 constexpr const char* kMusicFile = "05reer06.ogg";
 constexpr const char* kSandPictureFile = "05sand06.bmp";
@@ -17,6 +18,14 @@ constexpr const char* kFontMetricsFile = "05font06.ini";
 constexpr const char* kFontPictureFile = "05font06.bmp";
 
 extern FSOUND_STREAM* musicStream;  // set once by main, never closed
+
+// The GL surface every front end asks for before its video mode: `colorBits`
+// for each colour channel, a 16-bit depth buffer, double buffering.
+void requestGlAttributes(int colorBits);
+
+// A video failure: `format` with SDL's reason in its %s on standard error,
+// then SDL shut down and status 1, to the shell and to launchers alike.
+[[noreturn]] void failVideo(const char* format);
 
 // Sound output and the looping music stream, silent until it is played. A
 // missing audio device or music file gets one line on standard error, and

@@ -12,13 +12,6 @@
 
 namespace {
 
-// A video failure is a failure to the shell and to launchers: status 1.
-[[noreturn]] void failVideo(const char* format) {
-  std::fprintf(stderr, format, SDL_GetError());
-  SDL_Quit();
-  std::exit(1);
-}
-
 // With no display SDL falls back to a driver that shows nothing, and the demo
 // would run unseen. That is only wanted when SDL_VIDEODRIVER asked for it.
 // The driver's name when it is such a fallback, else null.
@@ -80,11 +73,7 @@ int main(int argc, char** argv) {
     failVideo("Video query failed: %s\n");
   }
   const int depth = info->vfmt->BitsPerPixel;
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  requestGlAttributes(kScreenColorBits);
   // Named before the window opens, so window lists and tools find it by name.
   SDL_WM_SetCaption(kWindowTitle, nullptr);
   const Uint32 mode = parsed.options.window ? SDL_OPENGL : SDL_FULLSCREEN | SDL_OPENGL;

@@ -73,3 +73,9 @@ SDL_Surface* loadSandPictureOrExit(const char* path) {
   }
   return picture;
 }
+
+SDL_Surface* buildGrainFieldFromPicture(const char* path) {
+  SDL_Surface* picture = loadSandPictureOrExit(path);
+  buildGrainField(static_cast<const uint32_t*>(picture->pixels), picture->pitch);
+  return picture;
+}

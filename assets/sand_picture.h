@@ -28,3 +28,8 @@ extern const char* dataFolderAdvice;
 // second line of advice on where the data files belong) and exits with
 // status 1.
 SDL_Surface* loadSandPictureOrExit(const char* path);
+
+// Loads the picture from `path` as loadSandPictureOrExit does (one line and
+// status 1 when it cannot be used) and builds the grain field from it. The
+// picture is the caller's, to keep or free: the grain field no longer needs it.
+SDL_Surface* buildGrainFieldFromPicture(const char* path);

@@ -1,4 +1,6 @@
 // render/scene.cpp -- the fixed GL state and the per-frame drawing of grains and box.
+// Line state and draws go through lineGl:: (platform/line_gl.h): GL itself on
+// the desktop, wide lines drawn as quads in the browser.
 #include "render/scene.h"
 
 #include <SDL_opengl.h>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "platform/frame_clock.h"
+#include "platform/line_gl.h"
 #include "sim/grain_field.h"
 #include "sim/music_clock.h"
 
@@ -18,7 +21,7 @@ constexpr double kRollDegreesPerMilliradian = 0.18 / 3.14;  // pi taken as 3.14
 constexpr double kFixedAspect = 4.0 / 3.0;
 
 void setModelview(double distance, float yaw, float roll) {
-  glMatrixMode(GL_MODELVIEW);
+  lineGl::matrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslatef(0, 0, static_cast<float>(static_cast<double>(zoomPulse) - distance));
   glRotatef(yaw, 0, 1, 0);
@@ -26,7 +29,7 @@ void setModelview(double distance, float yaw, float roll) {
 }
 
 void setProjection(double fieldOfViewDegrees) {
-  glMatrixMode(GL_PROJECTION);
+  lineGl::matrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(fieldOfViewDegrees, kFixedAspect, 0.1, 1024);
 }
@@ -77,12 +80,12 @@ void setupGlState(int width, int height) {
   glShadeModel(GL_SMOOTH);
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
+  lineGl::enable(GL_CULL_FACE);
+  lineGl::enable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glClearColor(0, 0, 0, 0);
   glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
+  lineGl::matrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(60, static_cast<double>(width) / height, 0.1, 1024);
 }
@@ -94,29 +97,29 @@ void drawScene() {
   const float yaw = yawDegrees(tickClock());
 
   setModelview(2, yaw, rollDegrees(smoothedAngle));
-  glLineWidth(2);
-  glVertexPointer(3, GL_FLOAT, 0, lineVertices);
-  glColorPointer(4, GL_UNSIGNED_BYTE, 0, lineColors);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDrawArrays(GL_LINES, 0, kLineVertexCount);
-  glDisableClientState(GL_COLOR_ARRAY);
+  lineGl::lineWidth(2);
+  lineGl::vertexPointer(3, GL_FLOAT, 0, lineVertices);
+  lineGl::colorPointer(4, GL_UNSIGNED_BYTE, 0, lineColors);
+  lineGl::enableClientState(GL_VERTEX_ARRAY);
+  lineGl::enableClientState(GL_COLOR_ARRAY);
+  lineGl::drawArrays(GL_LINES, 0, kLineVertexCount);
+  lineGl::disableClientState(GL_COLOR_ARRAY);
 
   // The box borrows the first 24 vertex slots: grains 0 to 11 are already
   // drawn and are rewritten at the start of the next frame.
   std::memcpy(lineVertices, boxEdgeVertices, sizeof boxEdgeVertices);
-  glColor4f(0, 0.5f, 0.75f, 1);
-  glLineWidth(4);
-  glDisable(GL_BLEND);
-  glDrawArrays(GL_LINES, 0, kBoxVertexCount);
+  lineGl::color4f(0, 0.5f, 0.75f, 1);
+  lineGl::lineWidth(4);
+  lineGl::disable(GL_BLEND);
+  lineGl::drawArrays(GL_LINES, 0, kBoxVertexCount);
 
   // The black copy: narrower view from further away, same turn.
   setProjection(20);
   setModelview(3, yaw, rollDegrees(smoothedAngle));
-  glColor4f(0, 0, 0, 1);
-  glDrawArrays(GL_LINES, 0, kBoxVertexCount);
+  lineGl::color4f(0, 0, 0, 1);
+  lineGl::drawArrays(GL_LINES, 0, kBoxVertexCount);
 
   setProjection(60);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisable(GL_BLEND);
+  lineGl::disableClientState(GL_VERTEX_ARRAY);
+  lineGl::disable(GL_BLEND);
 }

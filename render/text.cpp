@@ -1,5 +1,7 @@
 // render/text.cpp -- one line of bitmap-font text as a single textured
 // triangle strip, added to the frame over the scene.
+// Line state and draws go through lineGl:: (platform/line_gl.h): GL itself on
+// the desktop, wide lines drawn as quads in the browser.
 #include "render/text.h"
 
 #include <SDL_opengl.h>
@@ -7,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/line_gl.h"
 
 namespace {
 
@@ -74,13 +78,13 @@ int buildTextStrip(const BitmapFont& font, const char* text, float x, float y, f
 }
 
 void BitmapFont::drawText(const char* text, float x, float y, float scale) const {
-  glMatrixMode(GL_MODELVIEW);
+  lineGl::matrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
+  lineGl::matrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  lineGl::color4f(1.0f, 1.0f, 1.0f, 1.0f);
 
   // Without its arrays the call draws nothing, but still leaves the state
   // behind that the scene relies on from the next frame on.
@@ -100,31 +104,31 @@ void BitmapFont::drawText(const char* text, float x, float y, float scale) const
   // Enlarges about the screen centre, which is the NDC origin.
   glScalef(scale, scale, 1.0f);
 
-  glEnable(GL_TEXTURE_2D);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  lineGl::enable(GL_TEXTURE_2D);
+  lineGl::enableClientState(GL_VERTEX_ARRAY);
+  lineGl::enableClientState(GL_TEXTURE_COORD_ARRAY);
   glBindTexture(GL_TEXTURE_2D, textureId);
-  glDisable(GL_CULL_FACE);  // the quads wind clockwise on screen
-  glEnable(GL_LINE_SMOOTH);
-  glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
-  glEnable(GL_BLEND);
+  lineGl::disable(GL_CULL_FACE);  // the quads wind clockwise on screen
+  lineGl::enable(GL_LINE_SMOOTH);
+  lineGl::hint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+  lineGl::enable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
 
-  glVertexPointer(kPositionFloats, GL_FLOAT, 0, positions);
+  lineGl::vertexPointer(kPositionFloats, GL_FLOAT, 0, positions);
   glTexCoordPointer(kTexCoordFloats, GL_FLOAT, 0, texCoords);
   if (drawCount > 0) {
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, drawCount);
+    lineGl::drawArrays(GL_TRIANGLE_STRIP, 0, drawCount);
   }
 
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
+  lineGl::disableClientState(GL_VERTEX_ARRAY);
+  lineGl::disableClientState(GL_TEXTURE_COORD_ARRAY);
+  lineGl::disable(GL_TEXTURE_2D);
+  lineGl::disable(GL_BLEND);
   std::free(positions);
   std::free(texCoords);
 
-  glMatrixMode(GL_PROJECTION);
+  lineGl::matrixMode(GL_PROJECTION);
   glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  lineGl::matrixMode(GL_MODELVIEW);
   glPopMatrix();
 }

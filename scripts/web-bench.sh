@@ -9,7 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/web.sh" --build-only >/dev/null
 site=$root/build-web/site
 printf '%-14s %10s %10s\n' file bytes gzip
-for file in index.html index.js index.wasm 05sand06.bmp 05font06.bmp 05font06.ini 05reer06.ogg; do
+# The data files as the builds list them (data/files.cmake).
+read -ra data_files < <(sed -n 's/^set(SAND_DATA_FILES \(.*\))$/\1/p' "$root/data/files.cmake")
+for file in index.html index.js index.wasm "${data_files[@]}"; do
   printf '%-14s %10d %10d\n' "$file" "$(stat -c %s "$site/$file")" "$(gzip -9c "$site/$file" | wc -c)"
 done
 echo

@@ -1,26 +1,14 @@
-// platform/web/wide_lines.cpp -- GL_LINES of any width as quads, for WebGL.
+// platform/web/wide_lines.cpp -- the browser build's line calls
+// (platform/line_gl.h): GL_LINES of any width as quads, for WebGL.
 // Keeps the state a line draw depends on (the arrays it reads, the current
 // colour, the width) as the calls set it, and turns each line into two
 // triangles in normalised device coordinates, drawn with identity matrices.
-#include "platform/web/wide_lines.h"
-
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-// This file calls GL itself: the real functions, not the ones named above.
-#undef glLineWidth
-#undef glMatrixMode
-#undef glVertexPointer
-#undef glColorPointer
-#undef glEnableClientState
-#undef glDisableClientState
-#undef glColor4f
-#undef glDrawArrays
-#undef glEnable
-#undef glDisable
-#undef glHint
+#include "platform/line_gl.h"
 
 namespace {
 
@@ -39,9 +27,9 @@ struct QuadVertex {
   uint8_t rgba[4];
 };
 
-GLfloat lineWidth = 1;
+GLfloat widthAsked = 1;
 bool lineSmooth = false;
-GLenum matrixMode = GL_MODELVIEW;
+GLenum currentMatrixMode = GL_MODELVIEW;
 ClientArray vertexArray;
 ClientArray colorArray;
 GLfloat currentColor[4] = {1, 1, 1, 1};  // as glColor4f last set it
@@ -115,7 +103,7 @@ struct Reach {
 // with blending off ignores), the ends extended by half the width less half
 // a pixel.
 Reach reachOf(double dx, double dy) {
-  const double half = lineWidth / 2.0;
+  const double half = widthAsked / 2.0;
   if (!lineSmooth) {
     return std::fabs(dx) >= std::fabs(dy) ? Reach{0, half, 0, 0} : Reach{half, 0, 0, 0};
   }
@@ -210,7 +198,7 @@ void drawQuads(int vertexCount) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
-  glMatrixMode(matrixMode);
+  glMatrixMode(currentMatrixMode);
 }
 
 // Line smoothing is noted here for the quads' shape: WebGL has none.
@@ -237,72 +225,72 @@ ClientArray* arrayFor(GLenum array) {
 
 }  // namespace
 
-extern "C" {
+namespace lineGl {
 
-void wideLinesLineWidth(GLfloat width) {
-  lineWidth = width;
+void lineWidth(GLfloat width) {
+  widthAsked = width;
   glLineWidth(1);  // the only width WebGL is sure to have
 }
 
-void wideLinesMatrixMode(GLenum mode) {
-  matrixMode = mode;
+void matrixMode(GLenum mode) {
+  currentMatrixMode = mode;
   glMatrixMode(mode);
 }
 
-void wideLinesVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+void vertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
   vertexArray = {size, type, stride, pointer, vertexArray.enabled};
   glVertexPointer(size, type, stride, pointer);
 }
 
-void wideLinesColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+void colorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
   colorArray = {size, type, stride, pointer, colorArray.enabled};
   glColorPointer(size, type, stride, pointer);
 }
 
-void wideLinesEnableClientState(GLenum array) {
+void enableClientState(GLenum array) {
   if (ClientArray* state = arrayFor(array)) {
     state->enabled = true;
   }
   glEnableClientState(array);
 }
 
-void wideLinesDisableClientState(GLenum array) {
+void disableClientState(GLenum array) {
   if (ClientArray* state = arrayFor(array)) {
     state->enabled = false;
   }
   glDisableClientState(array);
 }
 
-void wideLinesColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+void color4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
   const GLfloat color[4] = {red, green, blue, alpha};
   std::memcpy(currentColor, color, sizeof color);
   glColor4f(red, green, blue, alpha);
 }
 
-void wideLinesDrawArrays(GLenum mode, GLint first, GLsizei count) {
+void drawArrays(GLenum mode, GLint first, GLsizei count) {
   // Lines whose arrays this cannot read go to GL as they are.
   const bool readable =
       vertexArray.enabled && vertexArray.type == GL_FLOAT && vertexArray.size == 3 &&
       (!colorArray.enabled || (colorArray.type == GL_UNSIGNED_BYTE && colorArray.size == 4));
-  if (mode != GL_LINES || lineWidth <= 1 || !readable || count < 2) {
+  if (mode != GL_LINES || widthAsked <= 1 || !readable || count < 2) {
     glDrawArrays(mode, first, count);
     return;
   }
   drawQuads(buildQuads(first, count));
 }
 
-void wideLinesEnable(GLenum capability) {
+void enable(GLenum capability) {
   setCapability(capability, true);
 }
 
-void wideLinesDisable(GLenum capability) {
+void disable(GLenum capability) {
   setCapability(capability, false);
 }
 
-void wideLinesHint(GLenum target, GLenum mode) {
+void hint(GLenum target, GLenum mode) {
   if (target != GL_LINE_SMOOTH_HINT) {
     glHint(target, mode);
   }
 }
 
-}  // extern "C"
+}  // namespace lineGl

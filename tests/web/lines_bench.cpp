@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "platform/web/wide_lines.h"
+#include "platform/line_gl.h"
 
 namespace {
 
@@ -33,22 +33,22 @@ void fillScene() {
 void frame() {
   glClearColor(0.1f, 0.1f, 0.2f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_MODELVIEW);
+  lineGl::matrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslatef(0, 0, -2);
   glRotatef(SDL_GetTicks() * 0.036f, 0, 1, 0);
-  glEnable(GL_LINE_SMOOTH);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glLineWidth(2);
-  glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
-  glDrawArrays(GL_LINES, 0, 2 * kLines);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glLineWidth(4);
-  glColor4f(0, 0.5f, 0.75f, 1);
-  glDrawArrays(GL_LINES, 0, 2 * kBoxLines);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  lineGl::enable(GL_LINE_SMOOTH);
+  lineGl::enableClientState(GL_VERTEX_ARRAY);
+  lineGl::enableClientState(GL_COLOR_ARRAY);
+  lineGl::lineWidth(2);
+  lineGl::vertexPointer(3, GL_FLOAT, 0, vertices.data());
+  lineGl::colorPointer(4, GL_UNSIGNED_BYTE, 0, colors.data());
+  lineGl::drawArrays(GL_LINES, 0, 2 * kLines);
+  lineGl::disableClientState(GL_COLOR_ARRAY);
+  lineGl::lineWidth(4);
+  lineGl::color4f(0, 0.5f, 0.75f, 1);
+  lineGl::drawArrays(GL_LINES, 0, 2 * kBoxLines);
+  lineGl::disableClientState(GL_VERTEX_ARRAY);
 }
 
 }  // namespace
@@ -57,10 +57,10 @@ int main() {
   SDL_Init(SDL_INIT_VIDEO);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_SetVideoMode(1024, 768, 0, SDL_OPENGL);
-  glEnable(GL_DEPTH_TEST);
+  lineGl::enable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glViewport(0, 0, 1024, 768);
-  glMatrixMode(GL_PROJECTION);
+  lineGl::matrixMode(GL_PROJECTION);
   gluPerspective(60, 4.0 / 3.0, 0.1, 1024);
   fillScene();
   emscripten_set_main_loop(frame, 0, 1);

@@ -64,11 +64,8 @@ void openOffscreenGl(int width, int height) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
     quitWorker(std::string("cannot start offscreen video: ") + SDL_GetError());
   }
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Full colour: a video frame is stored at 8 bits a channel.
+  requestGlAttributes(8);
   const SDL_Surface* surface = SDL_SetVideoMode(width, height, 0, SDL_OPENGL);
   GLint largest[2] = {0, 0};
   if (surface != nullptr) {

@@ -1,4 +1,4 @@
-// platform/web/page_main.cpp -- the browser page's entry: the desktop's
+// app/web_main.cpp -- the browser page's entry: the desktop's
 // start-up for a canvas, then frames paced by the browser
 // (emscripten_set_main_loop) in place of the desktop's endless loop. The page
 // (shell.html) owns the start screen: a click or key there calls startDemo,
@@ -19,7 +19,6 @@
 #include "platform/frame_clock.h"
 #include "platform/sound/stream_decoder.h"
 #include "render/credits.h"
-#include "sim/grain_field.h"
 #include "sim/music_clock.h"
 
 extern "C" void stopDemo();
@@ -35,20 +34,11 @@ uint32_t ticksSinceStart() {
   return SDL_GetTicks() - startTicks;
 }
 
-[[noreturn]] void failVideo(const char* format) {
-  std::fprintf(stderr, format, SDL_GetError());
-  std::exit(1);
-}
-
 void openCanvas() {
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     failVideo("Video initialization failed: %s\n");
   }
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  requestGlAttributes(kScreenColorBits);
   if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, 0, SDL_OPENGL) == nullptr) {
     failVideo("Video mode set failed: %s\n");
   }
@@ -96,9 +86,8 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void startDemo() {
   resetSimState();
-  SDL_Surface* picture = loadSandPictureOrExit(kSandPictureFile);
-  buildGrainField(static_cast<const uint32_t*>(picture->pixels), picture->pitch);
-  SDL_FreeSurface(picture);
+  // Built afresh at every start, so the picture is not kept.
+  SDL_FreeSurface(buildGrainFieldFromPicture(kSandPictureFile));
   scrollStartTicks = 0;
   startTicks = SDL_GetTicks();
   FSOUND_Stream_Play(0, musicStream);

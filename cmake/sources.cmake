@@ -1,0 +1,33 @@
+# The demo's own sources, grouped by what they need, for every build of it:
+# the desktop's, the browser's and the Windows one each take the groups that
+# fit and add their own platform layer. Paths are relative to SAND_ROOT, which
+# the including project sets to the source root.
+
+# The sand with no window, GL or sound: the grain field, its clock and mover,
+# and the sand picture they are built from (read through SDL).
+set(SAND_SIM_SOURCES
+  sim/grain_field.cpp sim/grain_movement.cpp sim/music_clock.cpp
+  assets/sand_picture.cpp assets/pixel_format.cpp assets/file_problem.cpp)
+
+# The shell's frame and everything it draws and reads for drawing.
+set(SAND_SCENE_SOURCES
+  app/demo.cpp
+  assets/bitmap_font.cpp assets/texture.cpp assets/token_list.cpp
+  render/credits.cpp render/scene.cpp render/text.cpp
+  platform/frame_clock.cpp)
+
+# The FSOUND_* calls and the music decoding under them, over whichever audio
+# output the build links.
+set(SAND_SOUND_SOURCES
+  platform/sound/sound.cpp platform/sound/stream_decoder.cpp platform/sound/playback_clock.cpp)
+
+# What the desktop programs add on Linux and on Windows alike: the demo's
+# options, the extension table with the registry it binds by, SDL's audio
+# output and GL's own line calls.
+set(SAND_DESKTOP_SOURCES
+  app/options.cpp glext/extensions.cpp platform/gl_registry.cpp platform/line_gl.cpp)
+set(SAND_DESKTOP_SOUND_SOURCES platform/sound/sdl_output.cpp)
+
+foreach(group SIM SCENE SOUND DESKTOP DESKTOP_SOUND)
+  list(TRANSFORM SAND_${group}_SOURCES PREPEND ${SAND_ROOT}/)
+endforeach()
