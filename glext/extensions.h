@@ -109,6 +109,75 @@ typedef int(APIENTRYP PFNWGLGETSWAPINTERVALEXTPROC)(void);
 typedef void(APIENTRYP PFNGLADDSWAPHINTRECTWINPROC)(GLint x, GLint y, GLsizei width,
                                                     GLsizei height);
 
+// The imaging subset of OpenGL 1.2. No one header carries its typedefs
+// everywhere: Mesa's <GL/gl.h> claims the subset with prototypes, so its
+// <GL/glext.h> leaves the typedefs out, while mingw's <GL/gl.h> is OpenGL 1.1
+// and has no prototypes. Written here, the table has them on every platform.
+namespace imaging {
+typedef void(APIENTRYP PFNGLCOLORTABLEPROC)(GLenum target, GLenum internalformat, GLsizei width,
+                                            GLenum format, GLenum type, const void* table);
+typedef void(APIENTRYP PFNGLCOLORTABLEPARAMETERFVPROC)(GLenum target, GLenum pname,
+                                                       const GLfloat* params);
+typedef void(APIENTRYP PFNGLCOLORTABLEPARAMETERIVPROC)(GLenum target, GLenum pname,
+                                                       const GLint* params);
+typedef void(APIENTRYP PFNGLCOPYCOLORTABLEPROC)(GLenum target, GLenum internalformat, GLint x,
+                                                GLint y, GLsizei width);
+typedef void(APIENTRYP PFNGLGETCOLORTABLEPROC)(GLenum target, GLenum format, GLenum type,
+                                               void* table);
+typedef void(APIENTRYP PFNGLGETCOLORTABLEPARAMETERFVPROC)(GLenum target, GLenum pname,
+                                                          GLfloat* params);
+typedef void(APIENTRYP PFNGLGETCOLORTABLEPARAMETERIVPROC)(GLenum target, GLenum pname,
+                                                          GLint* params);
+typedef void(APIENTRYP PFNGLCOLORSUBTABLEPROC)(GLenum target, GLsizei start, GLsizei count,
+                                               GLenum format, GLenum type, const void* data);
+typedef void(APIENTRYP PFNGLCOPYCOLORSUBTABLEPROC)(GLenum target, GLsizei start, GLint x, GLint y,
+                                                   GLsizei width);
+typedef void(APIENTRYP PFNGLCONVOLUTIONFILTER1DPROC)(GLenum target, GLenum internalformat,
+                                                     GLsizei width, GLenum format, GLenum type,
+                                                     const void* image);
+typedef void(APIENTRYP PFNGLCONVOLUTIONFILTER2DPROC)(GLenum target, GLenum internalformat,
+                                                     GLsizei width, GLsizei height, GLenum format,
+                                                     GLenum type, const void* image);
+typedef void(APIENTRYP PFNGLCONVOLUTIONPARAMETERFPROC)(GLenum target, GLenum pname, GLfloat params);
+typedef void(APIENTRYP PFNGLCONVOLUTIONPARAMETERFVPROC)(GLenum target, GLenum pname,
+                                                        const GLfloat* params);
+typedef void(APIENTRYP PFNGLCONVOLUTIONPARAMETERIPROC)(GLenum target, GLenum pname, GLint params);
+typedef void(APIENTRYP PFNGLCONVOLUTIONPARAMETERIVPROC)(GLenum target, GLenum pname,
+                                                        const GLint* params);
+typedef void(APIENTRYP PFNGLCOPYCONVOLUTIONFILTER1DPROC)(GLenum target, GLenum internalformat,
+                                                         GLint x, GLint y, GLsizei width);
+typedef void(APIENTRYP PFNGLCOPYCONVOLUTIONFILTER2DPROC)(GLenum target, GLenum internalformat,
+                                                         GLint x, GLint y, GLsizei width,
+                                                         GLsizei height);
+typedef void(APIENTRYP PFNGLGETCONVOLUTIONFILTERPROC)(GLenum target, GLenum format, GLenum type,
+                                                      void* image);
+typedef void(APIENTRYP PFNGLGETCONVOLUTIONPARAMETERFVPROC)(GLenum target, GLenum pname,
+                                                           GLfloat* params);
+typedef void(APIENTRYP PFNGLGETCONVOLUTIONPARAMETERIVPROC)(GLenum target, GLenum pname,
+                                                           GLint* params);
+typedef void(APIENTRYP PFNGLGETSEPARABLEFILTERPROC)(GLenum target, GLenum format, GLenum type,
+                                                    void* row, void* column, void* span);
+typedef void(APIENTRYP PFNGLSEPARABLEFILTER2DPROC)(GLenum target, GLenum internalformat,
+                                                   GLsizei width, GLsizei height, GLenum format,
+                                                   GLenum type, const void* row,
+                                                   const void* column);
+typedef void(APIENTRYP PFNGLGETHISTOGRAMPROC)(GLenum target, GLboolean reset, GLenum format,
+                                              GLenum type, void* values);
+typedef void(APIENTRYP PFNGLGETHISTOGRAMPARAMETERFVPROC)(GLenum target, GLenum pname,
+                                                         GLfloat* params);
+typedef void(APIENTRYP PFNGLGETHISTOGRAMPARAMETERIVPROC)(GLenum target, GLenum pname,
+                                                         GLint* params);
+typedef void(APIENTRYP PFNGLGETMINMAXPROC)(GLenum target, GLboolean reset, GLenum format,
+                                           GLenum type, void* values);
+typedef void(APIENTRYP PFNGLGETMINMAXPARAMETERFVPROC)(GLenum target, GLenum pname, GLfloat* params);
+typedef void(APIENTRYP PFNGLGETMINMAXPARAMETERIVPROC)(GLenum target, GLenum pname, GLint* params);
+typedef void(APIENTRYP PFNGLHISTOGRAMPROC)(GLenum target, GLsizei width, GLenum internalformat,
+                                           GLboolean sink);
+typedef void(APIENTRYP PFNGLMINMAXPROC)(GLenum target, GLenum internalformat, GLboolean sink);
+typedef void(APIENTRYP PFNGLRESETHISTOGRAMPROC)(GLenum target);
+typedef void(APIENTRYP PFNGLRESETMINMAXPROC)(GLenum target);
+}  // namespace imaging
+
 // The pointers, one per entry, named as the entry point.
 #define GLEXT_ENTRY(family, name, type) extern type name;
 #include "glext/entry_points.def"

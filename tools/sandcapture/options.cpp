@@ -1,6 +1,10 @@
-// tools/sandcapture/options.cpp -- reads and checks the capture's command line.
+// tools/sandcapture/options.cpp -- reads the capture's command line with CLI11
+// and checks it.
 #include "tools/sandcapture/options.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -135,50 +139,72 @@ ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
     parsed.problem = problem;
     return parsed;
   };
-  for (int a = 1; a < argc; ++a) {
-    const std::string arg = argv[a];
-    if (arg == "--help") {
-      parsed.outcome = ParsedArguments::Outcome::kHelp;
-      return parsed;
+
+  // The library sorts the words into options and values; the values are
+  // checked here, so that each refusal says what its option takes.
+  CLI::App app;
+  app.set_help_flag();  // --help prints kCaptureUsage instead of the library's text
+  app.allow_extras();   // unknown words are refused below, naming the first
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::string fps, seconds, size, jobs;
+  const CLI::Option* const valueOptions[] = {
+      app.add_option("--fps", fps),
+      app.add_option("--seconds", seconds),
+      app.add_option("--size", size),
+      app.add_option("--jobs", jobs),
+      app.add_option("--data", options.dataDir),
+      app.add_option("--out", options.outFile),
+      app.add_option("--frames", options.framesDir),
+  };
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError&) {
+    // With string values this is the one error left: an option takes the next
+    // word whatever it is, so only the last word can go without its value.
+    return refuse(std::string(argv[argc - 1]) + " needs a value");
+  }
+  // --help is looked for among the unknown words rather than declared, as the
+  // library would let a declared flag take values such as --help=no.
+  const std::vector<std::string> unknown = app.remaining();
+  if (std::find(unknown.begin(), unknown.end(), "--help") != unknown.end()) {
+    parsed.outcome = ParsedArguments::Outcome::kHelp;
+    return parsed;
+  }
+  if (!unknown.empty()) {
+    return refuse("unknown argument '" + unknown.front() + "'");
+  }
+  for (const CLI::Option* option : valueOptions) {
+    const std::vector<std::string>& values = option->results();
+    if (std::find(values.begin(), values.end(), "") != values.end()) {
+      return refuse(option->get_name() + " needs a value");
     }
-    const bool known = arg == "--fps" || arg == "--seconds" || arg == "--size" || arg == "--data" ||
-                       arg == "--out" || arg == "--frames" || arg == "--jobs";
-    if (!known) {
-      return refuse("unknown argument '" + arg + "'");
+  }
+
+  if (!fps.empty()) {
+    options.fps = static_cast<int>(parseWhole(fps.c_str(), 1, kMaxFps));
+    if (options.fps < 0) {
+      return refuse("--fps needs a whole number from 1 to 1000");
     }
-    if (a + 1 == argc || argv[a + 1][0] == '\0') {
-      return refuse(arg + " needs a value");
+  }
+  if (!seconds.empty()) {
+    options.seconds = parseWhole(seconds.c_str(), 1, kMaxSeconds);
+    if (options.seconds < 0) {
+      return refuse("--seconds needs a whole number from 1 to 3600");
     }
-    const char* value = argv[++a];
-    if (arg == "--fps") {
-      options.fps = static_cast<int>(parseWhole(value, 1, kMaxFps));
-      if (options.fps < 0) {
-        return refuse("--fps needs a whole number from 1 to 1000");
-      }
-    } else if (arg == "--seconds") {
-      options.seconds = parseWhole(value, 1, kMaxSeconds);
-      if (options.seconds < 0) {
-        return refuse("--seconds needs a whole number from 1 to 3600");
-      }
-    } else if (arg == "--size") {
-      if (!parseSize(value, options.width, options.height)) {
-        return refuse("--size needs WIDTHxHEIGHT, for example 1024x768");
-      }
-    } else if (arg == "--jobs") {
-      options.jobs = static_cast<int>(parseWhole(value, 1, kMaxJobs));
-      if (options.jobs < 0) {
-        return refuse("--jobs needs a whole number from 1 to 64");
-      }
-    } else if (arg == "--data") {
-      options.dataDir = value;
-    } else if (arg == "--out") {
-      options.outFile = value;
-      options.videoFormat = videoFormatFor(value);
-      if (options.videoFormat == nullptr) {
-        return refuse("--out needs a name ending in .mp4, .mov, .mkv or .webm");
-      }
-    } else {
-      options.framesDir = value;
+  }
+  if (!size.empty() && !parseSize(size.c_str(), options.width, options.height)) {
+    return refuse("--size needs WIDTHxHEIGHT, for example 1024x768");
+  }
+  if (!jobs.empty()) {
+    options.jobs = static_cast<int>(parseWhole(jobs.c_str(), 1, kMaxJobs));
+    if (options.jobs < 0) {
+      return refuse("--jobs needs a whole number from 1 to 64");
+    }
+  }
+  if (!options.outFile.empty()) {
+    options.videoFormat = videoFormatFor(options.outFile);
+    if (options.videoFormat == nullptr) {
+      return refuse("--out needs a name ending in .mp4, .mov, .mkv or .webm");
     }
   }
   const std::string problem = checkCombination(options);

@@ -2,11 +2,14 @@
 // simulation on music times read from standard input, with no window, GL or
 // sound, and prints the clock and every grain: a window onto the sand for
 // checks and debugging.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/demo.h"
@@ -37,7 +40,7 @@ constexpr char kUsage[] =
     "written; 2 bad arguments or a bad input line (standard output stays empty).\n";
 
 struct Options {
-  const char* picturePath = kSandPictureFile;
+  std::string picturePath = kSandPictureFile;
   long every = 0;  // 0: print the clock only at the end
 };
 
@@ -57,25 +60,34 @@ long parseEvery(const char* text) {
 
 Options parseArguments(int argc, char** argv) {
   Options options;
-  for (int a = 1; a < argc; ++a) {
-    const char* arg = argv[a];
-    if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    }
-    const bool takesValue = std::strcmp(arg, "--picture") == 0 || std::strcmp(arg, "--every") == 0;
-    if (!takesValue) {
-      failUsage("unknown argument");
-    }
-    if (a + 1 == argc) {
-      failUsage("missing value after an option");
-    }
-    const char* value = argv[++a];
-    if (std::strcmp(arg, "--picture") == 0) {
-      options.picturePath = value;
-    } else {
-      options.every = parseEvery(value);
-    }
+  // The library sorts the words into options and values; --every's value is
+  // checked here, so that its refusal says what it takes.
+  CLI::App app;
+  app.set_help_flag();  // --help prints kUsage instead of the library's text
+  app.allow_extras();   // unknown words are refused below
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::string every;
+  app.add_option("--picture", options.picturePath);
+  const CLI::Option* everyOption = app.add_option("--every", every);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError&) {
+    // With string values this is the one error left: an option takes the next
+    // word whatever it is, so only the last word can go without its value.
+    failUsage("missing value after an option");
+  }
+  // --help is looked for among the unknown words rather than declared, as the
+  // library would let a declared flag take values such as --help=no.
+  const std::vector<std::string> unknown = app.remaining();
+  if (std::find(unknown.begin(), unknown.end(), "--help") != unknown.end()) {
+    std::fputs(kUsage, stdout);
+    std::exit(0);
+  }
+  if (!unknown.empty()) {
+    failUsage("unknown argument");
+  }
+  if (everyOption->count() > 0) {
+    options.every = parseEvery(every.c_str());
   }
   return options;
 }
@@ -173,8 +185,7 @@ int main(int argc, char** argv) {
   const Options options = parseArguments(argc, argv);
 
   allocateLineBuffers();
-  const SDL_Surface* picture = loadSandPictureOrExit(options.picturePath);
-  buildGrainField(static_cast<const uint32_t*>(picture->pixels), picture->pitch);
+  buildGrainFieldFromPicture(options.picturePath.c_str());
 
   // All of the input is checked before the first call, so that a bad line
   // leaves standard output empty even with --every.
