@@ -10,7 +10,7 @@ packages=(
   libsdl1.2-compat-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
   khronos-api libexpat1-dev
-  libvorbis-dev libpng-dev
+  libvorbis-dev libpng-dev libcli11-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
