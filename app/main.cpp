@@ -9,6 +9,7 @@
 
 #include "app/demo.h"
 #include "app/options.h"
+#include "platform/vsync.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ int main(int argc, char** argv) {
     case DemoArguments::Outcome::kRun:
       break;
   }
-  // sdl12-compat reads this when SDL starts; a viewer's own setting wins.
-  setenv("SDL12COMPAT_SYNC_TO_VBLANK", parsed.options.vsync ? "1" : "0", 0);
+  askVsyncBeforeVideo(parsed.options.vsync);
 
   if (FSOUND_GetVersion() < kRequiredSoundLibraryVersion) {
     std::printf(
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   }
   const int depth = info->vfmt->BitsPerPixel;
   requestGlAttributes(kScreenColorBits);
+  askVsyncWithGlAttributes(parsed.options.vsync);
   // Named before the window opens, so window lists and tools find it by name.
   SDL_WM_SetCaption(kWindowTitle, nullptr);
   const Uint32 mode = parsed.options.window ? SDL_OPENGL : SDL_FULLSCREEN | SDL_OPENGL;

@@ -1,6 +1,8 @@
 // assets/sand_picture.cpp -- loads the sand picture in the grain field's layout.
 #include "assets/sand_picture.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -3,9 +3,13 @@
 // file the demo cannot do without.
 #pragma once
 
-#include <SDL.h>
-
 #include <string>
+
+// SDL's own types, declared rather than included, so that a program reading
+// the picture without any other use of SDL (sandsim) keeps a plain main on
+// platforms where <SDL.h> takes it over.
+struct SDL_PixelFormat;
+struct SDL_Surface;
 
 // Bytes of a pixel in memory: B, G, R, A. The scene's colour array reads them
 // as R, G, B, A, so the picture's blue is drawn as red and its red as blue.

@@ -25,9 +25,14 @@ set(SAND_SOUND_SOURCES
 # options, the extension table with the registry it binds by, SDL's audio
 # output and GL's own line calls.
 set(SAND_DESKTOP_SOURCES
-  app/options.cpp glext/extensions.cpp platform/gl_registry.cpp platform/line_gl.cpp)
+  app/options.cpp glext/extensions.cpp platform/gl_registry.cpp platform/context_commands.cpp
+  platform/line_gl.cpp)
 set(SAND_DESKTOP_SOUND_SOURCES platform/sound/sdl_output.cpp)
 
-foreach(group SIM SCENE SOUND DESKTOP DESKTOP_SOUND)
+# The Linux C library's rand(), for the builds whose own C library has another
+# generator: the same rand() gives the same sand everywhere.
+set(SAND_RAND_SOURCES platform/rand/c_library_rand.cpp platform/rand/c_library_random.cpp)
+
+foreach(group SIM SCENE SOUND DESKTOP DESKTOP_SOUND RAND)
   list(TRANSFORM SAND_${group}_SOURCES PREPEND ${SAND_ROOT}/)
 endforeach()

@@ -5,12 +5,14 @@
 
 using ProcAddressLookup = void* (*)(const char* name);
 
-// Null when no GL context is current, for every `wgl` name (this platform has
-// no WGL), and for every name that the current context does not offer: by the
-// Khronos registry (platform/gl_registry.h), neither its OpenGL version in its
-// profile includes the command nor an extension in its list defines it. The
-// GL loader itself hands out an address for any name, even a made-up one.
-// Otherwise the loader's address for the name.
+// Null when no GL context is current, and for every name that the current
+// context does not offer: by the Khronos registry (platform/gl_registry.h),
+// neither its OpenGL version in its profile includes the command nor an
+// extension in its lists defines it. The GL loader itself hands out an
+// address for any name, even a made-up one. Otherwise the loader's address
+// for the name. On Linux every `wgl` name is null (there is no WGL); on
+// Windows the WGL extensions string is one of the lists, so a WGL entry binds
+// when its extension is there.
 void* lookupProcAddress(const char* name);
 
 // The lookup the entry stubs call; lookupProcAddress unless a test swaps it.

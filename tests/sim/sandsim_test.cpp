@@ -1,5 +1,6 @@
 // tests/sim/sandsim_test.cpp -- the sandsim tool, run as a child process: its
 // report against the library's own results, its input rules and its failures.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>

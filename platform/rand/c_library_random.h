@@ -1,8 +1,8 @@
-// The desktop C library's rand() sequence, reproduced: the grain field's
-// shuffle draws from rand(), and the browser's C library has a different
-// generator, which would give the sand another permutation. The browser build
-// routes its rand() and srand() here; native builds test it against the real
-// thing.
+// The Linux C library's rand() sequence, reproduced: the grain field's
+// shuffle draws from rand(), and the browser's and Windows' C libraries have
+// other generators, which would give the sand another permutation. Those
+// builds route their rand() and srand() here; native builds test it against
+// the real thing.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// platform/web/c_library_random.cpp -- the desktop C library's rand() sequence.
-#include "platform/web/c_library_random.h"
+// platform/rand/c_library_random.cpp -- the desktop C library's rand() sequence.
+#include "platform/rand/c_library_random.h"
 
 namespace {
 constexpr int kDiscarded = 310;  // results thrown away after seeding

@@ -1,7 +1,7 @@
-// The browser build's rand() must give the desktop C library's sequence, or
-// the sand would start in another permutation. Checked against the real
-// rand() of the C library these tests link.
-#include "platform/web/c_library_random.h"
+// The browser and Windows builds' rand() must give the Linux C library's
+// sequence, or the sand would start in another permutation. Checked against
+// the real rand() of the C library these tests link.
+#include "platform/rand/c_library_random.h"
 
 #include <gtest/gtest.h>
 
