@@ -41,7 +41,7 @@ constexpr char kUsage[] =
 
 struct Options {
   std::string picturePath = kSandPictureFile;
-  long every = 0;  // 0: print the clock only at the end
+  int64_t every = 0;  // 0: print the clock only at the end
 };
 
 [[noreturn]] void failUsage(const char* problem) {
@@ -49,9 +49,11 @@ struct Options {
   std::exit(2);
 }
 
-long parseEvery(const char* text) {
+// strtoll: long has 32 bits in the browser and on Windows, where strtol would
+// turn a larger number into the largest long and let it pass.
+int64_t parseEvery(const char* text) {
   char* end = nullptr;
-  const long every = std::strtol(text, &end, 10);
+  const long long every = std::strtoll(text, &end, 10);
   if (text[0] < '0' || text[0] > '9' || *end != '\0' || every < 1 || every > INT32_MAX) {
     failUsage("--every needs a whole number from 1 to 2147483647");
   }
