@@ -8,17 +8,18 @@
 #     -DWINDOWS_DEPS_PREFIX=/abs/path/to/deps
 # When it is not given, the environment variable WINDOWS_DEPS_PREFIX is used,
 # and failing that <repository>/build-windows/deps (windows-libs.sh's usual
-# PREFIX). It must be an absolute path (a relative one is taken from the
-# repository's top folder).
+# PREFIX). A relative path is taken from the repository's top folder.
 #
 # find_library/find_path/find_package look only in the mingw-w64 sysroot
 # (/usr/x86_64-w64-mingw32) and WINDOWS_DEPS_PREFIX; programs are taken from
 # the build machine. pkg-config (FindPkgConfig) is pointed at
 # WINDOWS_DEPS_PREFIX/lib/pkgconfig only, never at the machine's own .pc files.
 #
-# Nothing here links statically: the posix C++ runtime needs
-# libwinpthread-1.dll unless the program links with -static (with SDL linked
-# through its import library, SDL.dll is still used).
+# Nothing here links statically. The posix C++ runtime needs
+# libwinpthread-1.dll unless the program links with -static. With -static, ld
+# no longer takes libSDL.dll.a for a plain -lSDL; pkg_check_modules(...
+# IMPORTED_TARGET sdl) names the library by its full path, which still links
+# against SDL.dll.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

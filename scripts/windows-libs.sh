@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds the libraries of the Windows build into PREFIX with the mingw-w64
+# cross compiler (posix thread model): libogg and libvorbis static, SDL 1.2
+# as SDL.dll (stripped, in PREFIX/bin) with its import library and SDLmain.
+# Installs the cross tools, wine and Xvfb first if missing, and fetches the
+# sources as Debian source packages into build-windows/sources.
+# Cached: PREFIX/windows-libs.stamp records what was built; when it matches
+# this script and compiler and the libraries are there, nothing is done.
+# Quiet: each step logs to build-windows/libs-build/*.log, shown on failure.
+# pkg-config: PKG_CONFIG_LIBDIR=PREFIX/lib/pkgconfig pkg-config --libs sdl
+# gives -lmingw32 -lSDLmain -lSDL -mwindows, as PREFIX/bin/sdl-config does.
+# Usage: scripts/windows-libs.sh PREFIX     (e.g. build-windows/deps)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if (($# != 1)) || [[ "$1" == -* ]]; then
+  echo "usage: scripts/windows-libs.sh PREFIX" >&2
+  exit 2
+fi
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
+host=x86_64-w64-mingw32
+stamp=$prefix/windows-libs.stamp
+partial=$prefix/windows-libs.partial
+sources=$root/build-windows/sources
+work=$root/build-windows/libs-build
+
+"$root/scripts/install-deps.sh" \
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+  wine wine64 nsis zip xvfb xauth make patch pkg-config dpkg-dev
+
+# What a build from this script with this compiler records; the versions of
+# the sources are added when they are known.
+recipe="recipe $(sha256sum "$0" | cut -d' ' -f1)
+compiler $("$host-gcc-posix" --version | head -n1) $(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix)"
+products=(
+  lib/libogg.a lib/libvorbis.a lib/libvorbisenc.a lib/libvorbisfile.a
+  lib/libSDL.dll.a lib/libSDLmain.a bin/SDL.dll bin/sdl-config
+  lib/pkgconfig/ogg.pc lib/pkgconfig/vorbis.pc lib/pkgconfig/vorbisfile.pc
+  lib/pkgconfig/vorbisenc.pc lib/pkgconfig/sdl.pc
+  include/ogg/ogg.h include/vorbis/vorbisfile.h include/SDL/SDL.h
+)
+complete() {
+  [[ -f "$stamp" && ! -e "$partial" ]] || return 1
+  [[ "$(head -n2 "$stamp")" == "$recipe" ]] || return 1
+  local file
+  for file in "${products[@]}"; do
+    [[ -f "$prefix/$file" ]] || return 1
+  done
+}
+if complete; then
+  exit 0
+fi
+
+# PREFIX is emptied before a build: only when it is empty or was made here.
+if [[ -n "$(ls -A "$prefix")" && ! -e "$stamp" && ! -e "$partial" ]]; then
+  echo "windows-libs.sh: $prefix is not empty and was not made by this script; not touching it" >&2
+  exit 1
+fi
+find "$prefix" -mindepth 1 -delete
+touch "$partial"
+
+echo "Building libogg, libvorbis and SDL 1.2 for Windows into $prefix..." >&2
+start=$SECONDS
+"$root/scripts/fetch-sources.sh" "$sources" libogg libvorbis libsdl1.2
+source_dir() { echo "$sources/$(<"$sources/.apt/fetched/$1")"; }
+
+rm -rf "$work"
+mkdir -p "$work"
+# Runs a step quietly; its output goes to $work/NAME.log, shown on failure.
+step() {
+  local name=$1
+  shift
+  if ! "$@" >"$work/$name.log" 2>&1; then
+    cat "$work/$name.log" >&2
+    echo "windows-libs.sh: step '$name' failed (its log, above, is $work/$name.log)" >&2
+    exit 1
+  fi
+}
+# The configure scripts find only the libraries built here.
+export PKG_CONFIG=pkg-config
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=
+export CC=$host-gcc-posix CXX=$host-g++-posix
+export AR=$host-ar RANLIB=$host-ranlib STRIP=$host-strip
+configure=(--host="$host" --prefix="$prefix")
+
+build() { # NAME SOURCE_DIR CONFIGURE_OPTION...
+  local name=$1 dir=$work/$1
+  cp -a "$2" "$dir"
+  shift 2
+  step "$name-configure" bash -c 'cd "$1" && shift && ./configure "$@"' _ "$dir" "${configure[@]}" "$@"
+  step "$name-make" make -C "$dir" -j2
+  step "$name-install" make -C "$dir" install
+}
+
+build libogg "$(source_dir libogg)" --disable-shared
+build libvorbis "$(source_dir libvorbis)" --disable-shared \
+  --disable-docs --disable-examples --disable-oggtest
+
+# Debian's source makes sdl-config --libs and sdl.pc's Libs plain "-lSDL"
+# (so as not to hand -lpthread on to Linux programs). On Windows that drops
+# the entry point: -lmingw32 -lSDLmain -mwindows. Undo that one patch here.
+sdl=$work/sdl
+cp -a "$(source_dir libsdl1.2)" "$sdl"
+step sdl-patch patch -d "$sdl" -R -p1 -i debian/patches/dont_propagate_lpthread.diff
+step sdl-configure bash -c 'cd "$1" && shift && ./configure "$@"' _ "$sdl" "${configure[@]}" \
+  --disable-static
+step sdl-make make -C "$sdl" -j2
+step sdl-install make -C "$sdl" install
+step sdl-strip "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
+
+# Libtool's .la files name build paths and are not needed to link.
+find "$prefix/lib" -name '*.la' -delete
+
+# The installed files must do what the demo's build relies on.
+check() {
+  local got
+  got=$(pkg-config --libs sdl)
+  [[ "$got" == *"-lmingw32 -lSDLmain -lSDL -mwindows"* ]] ||
+    { echo "windows-libs.sh: pkg-config --libs sdl gives '$got'" >&2; return 1; }
+  got=$("$prefix/bin/sdl-config" --libs)
+  [[ "$got" == *"-lmingw32 -lSDLmain -lSDL -mwindows"* ]] ||
+    { echo "windows-libs.sh: sdl-config --libs gives '$got'" >&2; return 1; }
+  pkg-config --exists --print-errors "vorbisfile vorbis ogg sdl = 1.2.15"
+}
+check
+
+for file in "${products[@]}"; do
+  [[ -f "$prefix/$file" ]] || { echo "windows-libs.sh: $prefix/$file was not installed" >&2; exit 1; }
+done
+{
+  echo "$recipe"
+  for package in libogg libvorbis libsdl1.2; do
+    echo "source $package $(dpkg-parsechangelog -l "$(source_dir "$package")/debian/changelog" -S Version)"
+  done
+  echo "built $(date -u +%Y-%m-%dT%H:%M:%SZ) in $((SECONDS - start)) s"
+} >"$stamp"
+rm -f "$partial"
+# The build trees go; their logs stay.
+rm -rf "$work/libogg" "$work/libvorbis" "$work/sdl"
+echo "Built the Windows libraries in $((SECONDS - start)) s" >&2
