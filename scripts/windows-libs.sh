@@ -77,6 +77,11 @@ step() {
     exit 1
   fi
 }
+in_dir() { # DIR COMMAND...
+  local dir=$1
+  shift
+  (cd "$dir" && "$@")
+}
 # The configure scripts find only the libraries built here.
 export PKG_CONFIG=pkg-config
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
@@ -89,7 +94,7 @@ build() { # NAME SOURCE_DIR CONFIGURE_OPTION...
   local name=$1 dir=$work/$1
   cp -a "$2" "$dir"
   shift 2
-  step "$name-configure" bash -c 'cd "$1" && shift && ./configure "$@"' _ "$dir" "${configure[@]}" "$@"
+  step "$name-configure" in_dir "$dir" ./configure "${configure[@]}" "$@"
   step "$name-make" make -C "$dir" -j2
   step "$name-install" make -C "$dir" install
 }
@@ -104,8 +109,7 @@ build libvorbis "$(source_dir libvorbis)" --disable-shared \
 sdl=$work/sdl
 cp -a "$(source_dir libsdl1.2)" "$sdl"
 step sdl-patch patch -d "$sdl" -R -p1 -i debian/patches/dont_propagate_lpthread.diff
-step sdl-configure bash -c 'cd "$1" && shift && ./configure "$@"' _ "$sdl" "${configure[@]}" \
-  --disable-static
+step sdl-configure in_dir "$sdl" ./configure "${configure[@]}" --disable-static
 step sdl-make make -C "$sdl" -j2
 step sdl-install make -C "$sdl" install
 step sdl-strip "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
