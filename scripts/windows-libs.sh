@@ -38,6 +38,8 @@ products=(
   lib/libSDL.dll.a lib/libSDLmain.a bin/SDL.dll bin/sdl-config
   lib/pkgconfig/ogg.pc lib/pkgconfig/vorbis.pc lib/pkgconfig/vorbisfile.pc
   lib/pkgconfig/vorbisenc.pc lib/pkgconfig/sdl.pc
+  share/licences/libogg-COPYING.txt share/licences/libvorbis-COPYING.txt
+  share/licences/SDL-COPYING.txt share/licences/README-SDL.txt
   include/ogg/ogg.h include/vorbis/vorbisfile.h include/SDL/SDL.h
 )
 complete() {
@@ -113,6 +115,14 @@ step sdl-configure in_dir "$sdl" ./configure "${configure[@]}" --disable-static
 step sdl-make make -C "$sdl" -j2
 step sdl-install make -C "$sdl" install
 step sdl-strip "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
+
+# Their licences go with them into the demo's packages.
+licences=$prefix/share/licences
+mkdir -p "$licences"
+cp "$(source_dir libogg)/COPYING" "$licences/libogg-COPYING.txt"
+cp "$(source_dir libvorbis)/COPYING" "$licences/libvorbis-COPYING.txt"
+cp "$(source_dir libsdl1.2)/COPYING" "$licences/SDL-COPYING.txt"
+cp "$(source_dir libsdl1.2)/README-SDL.txt" "$licences/README-SDL.txt"
 
 # Libtool's .la files name build paths and are not needed to link.
 find "$prefix/lib" -name '*.la' -delete

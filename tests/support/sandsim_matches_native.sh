@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The browser build's simulation, run under node, must print byte for byte
-# what the native one prints: grains and clock after every 50th call, over
-# schedules of more than a music pass, with the music starting over.
-# Usage: sandsim_matches_native.sh NATIVE_SANDSIM WEB_SANDSIM_JS PICTURE
+# Another build's simulation (the browser's under node, the Windows one under
+# wine) must print byte for byte what the native one prints: grains and clock
+# after every 50th call, over schedules of more than a music pass, with the
+# music starting over.
+# Usage: sandsim_matches_native.sh NATIVE_SANDSIM PICTURE OTHER_SANDSIM_COMMAND...
 set -euo pipefail
-native=$1 web=$2 picture=$3
+native=$1 picture=$2
+shift 2
+other=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 track_ms=117992
@@ -26,14 +29,13 @@ awk -v track=$track_ms 'BEGIN {
 status=0
 for schedule in steady uneven; do
   "$native" --picture "$picture" --every 50 <"$work/$schedule" >"$work/native.out"
-  node --no-experimental-fetch "$web" --picture "$picture" --every 50 \
-    <"$work/$schedule" >"$work/web.out"
+  "${other[@]}" --picture "$picture" --every 50 <"$work/$schedule" >"$work/other.out"
   lines=$(wc -l <"$work/native.out")
-  if cmp -s "$work/native.out" "$work/web.out"; then
+  if cmp -s "$work/native.out" "$work/other.out"; then
     echo "$schedule: $(wc -l <"$work/$schedule") calls, $lines lines, identical"
   else
-    echo "$schedule: the outputs differ; first differences (< native, > web):"
-    diff "$work/native.out" "$work/web.out" | head -n 20
+    echo "$schedule: the outputs differ; first differences (< native, > other):"
+    diff "$work/native.out" "$work/other.out" | head -n 20
     status=1
   fi
 done
