@@ -154,16 +154,17 @@ void captureFrames(const CaptureOptions& options, int64_t frames) {
   }
 }
 
-// Where an installed sandcapture finds the demo's data: share/sanddemo
-// beside the folder that holds the program (bin/), wherever the installed
-// tree has been moved; "." when the music is not there.
+// Where an installed sandcapture finds the demo's data: SAND_INSTALLED_DATA_DIR
+// (set by the install layout, such as ../share/sanddemo) from the folder that
+// holds the program, wherever the installed tree has been moved; "." when the
+// music is not there.
 std::string defaultDataDir() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
     return ".";
   }
-  const std::filesystem::path installed = program.parent_path().parent_path() / "share/sanddemo";
+  const std::filesystem::path installed = program.parent_path() / SAND_INSTALLED_DATA_DIR;
   return std::filesystem::exists(installed / kMusicFile, error) ? installed.string() : ".";
 }
 
