@@ -24,7 +24,8 @@ const char kCaptureUsage[] =
     "                  1024x768); a video needs an even width and height, so a\n"
     "                  width that is a multiple of 8\n"
     "  --data DIR      folder holding the demo's data files (default: the\n"
-    "                  installed ones, " SAND_INSTALLED_DATA_DIR " from the program's\n"
+    "                  installed ones, " SAND_INSTALLED_DATA_DIR
+    " from the program's\n"
     "                  folder, when they are there; else the working directory)\n"
     "  --out FILE      a video with the music, made by ffmpeg; the name's ending\n"
     "                  picks the kind: .mp4, .mov or .mkv (H.264 yuv420p, AAC\n"
