@@ -105,6 +105,33 @@ class DemoWindow : public testing::Test {
     EXPECT_EQ(demo_->waitFor(3), 0) << readFile(dir_ + "/demo.err");
   }
 
+  // `cmake --install build` into `destdir`; its exit status.
+  int installUnderDestdir(const std::string& build, const std::string& destdir) {
+    ProcessOptions options;
+    options.environment = {{"DESTDIR", destdir}};
+    const ProcessResult install = runProcess({CMAKE_PATH, "--install", build}, options);
+    EXPECT_EQ(install.exitStatus, 0) << install.out << install.err;
+    return install.exitStatus;
+  }
+
+  // The launcher in the installed `bin` folder starts the demo from an
+  // unrelated folder, and the installed sandcapture finds the installed data
+  // without --data.
+  void expectInstalledTreeWorks(const std::string& bin) {
+    expectInstalledDemoRuns(bin + "/sanddemo");
+    ProcessOptions elsewhere;
+    elsewhere.workingDir = "/";
+    elsewhere.environment = {{"SDL_AUDIODRIVER", "dummy"}};
+    const std::string frames = makeTempDir();
+    const ProcessResult capture = runProcess({bin + "/sandcapture", "--fps", "1", "--seconds", "1",
+                                              "--size", "64x48", "--frames", frames},
+                                             elsewhere);
+    EXPECT_EQ(capture.exitStatus, 0) << capture.err;
+    EXPECT_TRUE(std::filesystem::exists(frames + "/frame00000.png"));
+    EXPECT_TRUE(std::filesystem::exists(frames + "/audio.wav"));
+    std::filesystem::remove_all(frames);
+  }
+
   void waitUntil(double secondsAfterStart) {
     std::this_thread::sleep_until(started_ + std::chrono::duration<double>(secondsAfterStart));
     ASSERT_EQ(demo_->waitFor(0), -1) << "the demo ended early: " << readFile(dir_ + "/demo.err");
@@ -192,17 +219,38 @@ TEST_F(DemoWindow, InstalledTreeMovedElsewhereRunsFromAnyFolder) {
   const std::string moved = dir_ + "/elsewhere/tree";
   std::filesystem::create_directories(dir_ + "/elsewhere");
   std::filesystem::rename(installed, moved);
-  expectInstalledDemoRuns(moved + "/bin/sanddemo");
+  expectInstalledTreeWorks(moved + "/bin");
+}
 
-  // The installed sandcapture finds the installed data without --data.
-  ProcessOptions elsewhere;
-  elsewhere.workingDir = "/";
-  elsewhere.environment = {{"SDL_AUDIODRIVER", "dummy"}};
-  const ProcessResult capture = runProcess(
-      {moved + "/bin/sandcapture", "--fps", "1", "--seconds", "1", "--frames", dir_ + "/frames"},
-      elsewhere);
-  EXPECT_EQ(capture.exitStatus, 0) << capture.err;
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/frames/frame00000.png"));
+// Laid out by `DESTDIR=D cmake --install`, as a distribution's package build
+// does, from this build (configured with its own prefix) and from one
+// configured with the /usr prefix, where GNUInstallDirs puts libraries under
+// lib/<multiarch triplet> on Debian. The second build lives on in the build
+// folder, so that only its first run compiles everything.
+TEST_F(DemoWindow, TreesLaidOutUnderDestdirRunFromAnyFolder) {
+  {
+    SCOPED_TRACE("this build's prefix, " INSTALL_PREFIX);
+    const std::string destdir = dir_ + "/default";
+    ASSERT_EQ(installUnderDestdir(SAND_BINARY_DIR, destdir), 0);
+    expectInstalledTreeWorks(destdir + INSTALL_PREFIX "/bin");
+  }
+  {
+    SCOPED_TRACE("the /usr prefix");
+    const std::string build = SAND_BINARY_DIR "/tests/e2e/usr-prefix";
+    const ProcessOptions slow{{}, "", "", 900};
+    const ProcessResult configure =
+        runProcess({CMAKE_PATH, "-S", SAND_SOURCE_DIR, "-B", build, "-G", CMAKE_GENERATOR_NAME,
+                    "-DCMAKE_INSTALL_PREFIX=/usr", "-DBUILD_TESTING=OFF"},
+                   slow);
+    ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
+    const ProcessResult compile = runProcess(
+        {CMAKE_PATH, "--build", build, "--target", "sanddemo", "sandcapture", "packaging_docs"},
+        slow);
+    ASSERT_EQ(compile.exitStatus, 0) << compile.out << compile.err;
+    const std::string destdir = dir_ + "/usr";
+    ASSERT_EQ(installUnderDestdir(build, destdir), 0);
+    expectInstalledTreeWorks(destdir + "/usr/bin");
+  }
 }
 
 TEST_F(DemoWindow, PackageHoldsItsFilesPassesLintianAndRunsUnpacked) {
@@ -221,7 +269,7 @@ TEST_F(DemoWindow, PackageHoldsItsFilesPassesLintianAndRunsUnpacked) {
 
   const std::string contents = runProcess({"/usr/bin/dpkg-deb", "--contents", deb}).out;
   for (const char* file :
-       {"/usr/bin/sanddemo", "/usr/bin/sandcapture", "/usr/lib/sanddemo/sanddemo",
+       {"/usr/bin/sanddemo", "/usr/bin/sandcapture", "/usr/" PROGRAM_DIR "/sanddemo",
         "/usr/share/sanddemo/05sand06.bmp", "/usr/share/sanddemo/05font06.bmp",
         "/usr/share/sanddemo/05font06.ini", "/usr/share/sanddemo/05reer06.ogg",
         "/usr/share/applications/sanddemo.desktop",
