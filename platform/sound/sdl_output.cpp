@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "platform/sound/device_buffer.h"
 #include "platform/sound/stream.h"
@@ -54,7 +55,11 @@ bool openOutput(int rate) {
   // Without an `obtained` spec SDL converts to whatever the hardware takes.
   if (SDL_OpenAudio(&wanted, nullptr) < 0) {
     if (!audioWasUp) {
+      // Shutting audio down clears SDL's error: keep the open's reason for
+      // the caller's message.
+      const std::string reason = SDL_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SDL_SetError("%s", reason.c_str());
     }
     return false;
   }

@@ -208,6 +208,18 @@ TEST_F(SoundTest, WithoutADevicePositionKeepsTimeSilently) {
   EXPECT_EQ(output.text(), "");
 }
 
+// The demo prints SDL's reason when no device opens: it must outlive the
+// failed open.
+TEST_F(SoundTest, DeviceThatFailsToOpenLeavesSdlsReason) {
+  const std::string unwritable = *dir + "/no-such-folder/sound.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", unwritable.c_str(), 1);
+  EXPECT_FALSE(FSOUND_Init(kRate, 1, 0));
+  EXPECT_NE(std::string(SDL_GetError()).find(unwritable), std::string::npos) << SDL_GetError();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
 TEST_F(SoundTest, StreamThatDoesNotLoopRestsAtTheEndOfTheTrack) {
   setenv("SDL_AUDIODRIVER", "nonexistent-driver", 1);
   EXPECT_FALSE(FSOUND_Init(kRate, 1, 0));
