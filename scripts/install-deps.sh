@@ -34,17 +34,30 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]}" >&2
-# Another install (a second build script, the system's updates) may hold the
-# package manager's lock: wait for it rather than fail at once.
-if fuser /var/lib/dpkg/lock-frontend >/dev/null 2>&1; then
-  echo "Waiting for another package install to finish (up to 10 minutes)..." >&2
-fi
-wait_lock=(-o DPkg::Lock::Timeout=600)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { $sudo apt-get "${wait_lock[@]}" update -qq &&
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -qq \
-    --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-  cat "$log" >&2
-  exit 1
-fi
+
+# Runs apt-get with these arguments, its output into $log, shown on failure.
+# Another install (a second build script, the system's updates) may hold one
+# of the package manager's locks; apt-get then fails at once (its
+# DPkg::Lock::Timeout does not cover apt-get update's lock on the package
+# lists), so it is tried again every few seconds, after saying so, for up to
+# 10 minutes. The C locale keeps apt's lock message in English for the match;
+# env passes the settings through sudo, which would drop them.
+apt_get() {
+  local deadline=$((SECONDS + 600)) said=0
+  until $sudo env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" >"$log" 2>&1; do
+    if ! grep -q '^E: Could not get lock' "$log" || ((SECONDS >= deadline)); then
+      cat "$log" >&2
+      return 1
+    fi
+    if ((!said)); then
+      echo "Waiting for another package install to finish (up to 10 minutes)..." >&2
+      said=1
+    fi
+    sleep 3
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

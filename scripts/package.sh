@@ -4,7 +4,9 @@
 # with lintian. Install it with: sudo apt install ./build/sanddemo_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+# What is missing is installed first (scripts/install-deps.sh, which waits for
+# the package manager's lock); then only what the package holds is built.
+scripts/build.sh package_files
 (cd build && cpack -G DEB >cpack.log) || { cat build/cpack.log >&2; exit 1; }
 package=$(ls build/sanddemo_*.deb)
 lintian --fail-on error,warning "$package"

@@ -9,13 +9,22 @@ seconds=${1:-40}
 out=$(realpath -m "${2:-$root/docs/web-screenshot.png}")
 site=$root/build-web/site
 [[ -f "$site/index.html" ]] || { echo "No $site/index.html: run scripts/web.sh --build-only" >&2; exit 1; }
+fail() { echo "web-screenshot.sh: $*" >&2; exit 1; }
+# Set before the trap, which runs on any early exit: under set -u an unset
+# one would stop it, leaving the server running and the folder behind.
+server=""
 work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# Port 0: the server picks a free one and says which.
+# Port 0: the server picks a free one and says which, well within 10 s.
 python3 -u -m http.server --bind 127.0.0.1 0 --directory "$site" >"$work/server.log" 2>&1 &
 server=$!
-until grep -q 'port [0-9]*' "$work/server.log" 2>/dev/null; do sleep 0.1; done
+for ((tries = 0; tries < 100; ++tries)); do
+  grep -q 'port [0-9]' "$work/server.log" && break
+  kill -0 "$server" 2>/dev/null || fail "the web server ended at start: $(tail -n1 "$work/server.log")"
+  sleep 0.1
+done
+grep -q 'port [0-9]' "$work/server.log" || fail "the web server gave no port within 10 s"
 port=$(grep -o 'port [0-9]*' "$work/server.log" | head -n1 | cut -d' ' -f2)
 
 chromium --headless --no-sandbox --enable-unsafe-swiftshader --hide-scrollbars \

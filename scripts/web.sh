@@ -13,8 +13,11 @@ serve=1
 while (($#)); do
   case "$1" in
     --port)
-      [[ $# -ge 2 && "$2" =~ ^[0-9]+$ ]] || { echo "web.sh: --port needs a number" >&2; exit 2; }
-      port=$2
+      if ! [[ $# -ge 2 && "$2" =~ ^[0-9]{1,5}$ ]] || ((10#$2 < 1 || 10#$2 > 65535)); then
+        echo "web.sh: --port needs a number from 1 to 65535" >&2
+        exit 2
+      fi
+      port=$((10#$2))
       shift 2
       ;;
     --build-only) serve=0; shift ;;
@@ -26,7 +29,21 @@ while (($#)); do
   esac
 done
 
+# Says so in one line, rather than with the web server's traceback, when the
+# port is taken (or below 1024 without root): before the build, to fail fast,
+# and again just before serving.
+check_port() {
+  python3 -c 'import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the server does
+s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null ||
+    { echo "web.sh: port $port is in use (or not ours to take): serve on another with --port N" >&2; exit 1; }
+}
+
 build=$root/build-web
+if ((serve)) && command -v python3 >/dev/null; then
+  check_port
+fi
 packages=(emscripten chromium libstb-dev dpkg-dev python3)
 # Node.js comes with emscripten; npm only where the machine's Node.js has none.
 command -v npm >/dev/null || packages+=(npm)
@@ -56,6 +73,7 @@ emcmake cmake -S "$root/platform/web" -B "$build" -G Ninja \
 cmake --build "$build"
 
 if ((serve)); then
+  check_port
   echo "The demo is served at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
   cd "$build/site"
   exec python3 -m http.server --bind 127.0.0.1 "$port"

@@ -243,9 +243,8 @@ TEST_F(DemoWindow, TreesLaidOutUnderDestdirRunFromAnyFolder) {
                     "-DCMAKE_INSTALL_PREFIX=/usr", "-DBUILD_TESTING=OFF"},
                    slow);
     ASSERT_EQ(configure.exitStatus, 0) << configure.out << configure.err;
-    const ProcessResult compile = runProcess(
-        {CMAKE_PATH, "--build", build, "--target", "sanddemo", "sandcapture", "packaging_docs"},
-        slow);
+    const ProcessResult compile =
+        runProcess({CMAKE_PATH, "--build", build, "--target", "package_files"}, slow);
     ASSERT_EQ(compile.exitStatus, 0) << compile.out << compile.err;
     const std::string destdir = dir_ + "/usr";
     ASSERT_EQ(installUnderDestdir(build, destdir), 0);
