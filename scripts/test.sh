@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
 # fuzzing run of the font metrics reader first, then the test suite, the
-# browser build's tests included. It says what it is doing before each long
-# step. FUZZ_SECONDS sets the fuzzing time: 60 by default, as CI runs it; a
-# local run may shorten it, and 0 leaves the fuzzing out.
+# browser build's tests and the Windows build's (under wine) included. It
+# says what it is doing before each long step. FUZZ_SECONDS sets the fuzzing
+# time: 60 by default, as CI runs it; a local run may shorten it, and 0
+# leaves the fuzzing out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds=${FUZZ_SECONDS:-60}
@@ -18,7 +19,9 @@ step "Building the demo, its tools and tests into build/"
 scripts/build.sh
 step "Building the browser build into build-web/"
 scripts/web.sh --build-only
-cmake -S . -B build -DSAND_WEB_DIR="$PWD/build-web" >/dev/null
+step "Building the Windows build into build-windows/"
+scripts/windows.sh
+cmake -S . -B build -DSAND_WEB_DIR="$PWD/build-web" -DSAND_WINDOWS_DIR="$PWD/build-windows" >/dev/null
 if ((fuzz_seconds > 0)); then
   step "Fuzzing the font metrics reader for $fuzz_seconds s (FUZZ_SECONDS sets it; log in build/fuzz.log)"
   scripts/fuzz.sh "$fuzz_seconds" >build/fuzz.log 2>&1 || { cat build/fuzz.log; exit 1; }

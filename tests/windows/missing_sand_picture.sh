@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Windows demo started in the zip's folder without 05sand06.bmp: it ends
+# with status 1, and the first line of its stderr.txt (SDL's entry wrapper
+# writes it beside the program) is the native demo's first line for the same
+# folder; the second line names the folder, as Windows spells it.
+# Usage: missing_sand_picture.sh ZIP DATA_DIR NATIVE_SANDDEMO DATA_FILE...
+# shellcheck source=tests/windows/lib.sh
+source "$(dirname "$0")/lib.sh"
+(($# >= 4)) || fail "usage: missing_sand_picture.sh ZIP DATA_DIR NATIVE_SANDDEMO DATA_FILE..."
+zip=$1 data=$2 native=$3
+shift 3
+
+unpack_zip "$zip" "$data" "$@"
+rm "$folder/05sand06.bmp"
+
+status=0
+(cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  "$native" >"$work/native.out" 2>"$work/native.err") || status=$?
+((status == 1)) || fail "the native demo ended with status $status, not 1"
+expected=$(head -n 1 "$work/native.err")
+[[ -n "$expected" ]] || fail "the native demo wrote no message"
+echo "native: $expected"
+
+status=0
+SDL_AUDIODRIVER=dummy "$wine_run" --timeout 60 --dir "$folder" "$folder/sanddemo.exe" \
+  >"$work/wine.out" 2>"$work/wine.err" || status=$?
+((status == 1)) || { wine_errors "$work/wine.err" >&2; fail "the Windows demo ended with status $status, not 1"; }
+[[ -f "$folder/stderr.txt" ]] || fail "the Windows demo left no stderr.txt beside it"
+mapfile -t lines < <(sed 's/\r$//' "$folder/stderr.txt")
+echo "Windows: ${lines[0]}"
+[[ "${lines[0]}" == "$expected" ]] || fail "stderr.txt's first line differs from the native demo's"
+windows_folder=Z:${folder//\//\\}
+[[ "${lines[1]:-}" == *"$windows_folder"* ]] ||
+  fail "stderr.txt's second line does not name the folder $windows_folder: ${lines[1]:-(none)}"
