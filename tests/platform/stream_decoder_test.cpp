@@ -1,6 +1,7 @@
 // The decoder against a plain vorbisfile decode of the same file: the samples,
-// the seamless loop, the pass count, stereo folding and rate conversion, and
-// the position each rendered buffer reports.
+// the seamless loop, the pass count, stereo folding and rate conversion, the
+// position each rendered buffer reports, skipping ahead, and files cut short
+// or damaged.
 #include "platform/sound/stream_decoder.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,19 @@ class StreamDecoderTest : public ::testing::Test {
     monoPath = new std::string(dir + "/mono.ogg");
     writeToneFile(*stereoPath, kRate, 2, kStereoFrames);
     writeToneFile(*monoPath, kRate / 2, 1, kMonoFrames);
+    // Long enough for several pages of sound, to cut between them.
+    longPath = new std::string(dir + "/long.ogg");
+    writeToneFile(*longPath, kRate, 2, 4 * kRate);
   }
 
   static std::string* stereoPath;
   static std::string* monoPath;
+  static std::string* longPath;
 };
 
 std::string* StreamDecoderTest::stereoPath = nullptr;
 std::string* StreamDecoderTest::monoPath = nullptr;
+std::string* StreamDecoderTest::longPath = nullptr;
 
 TEST_F(StreamDecoderTest, LoopsTheDecodedTrackWithoutAGap) {
   const std::vector<int16_t> track = decodeToStereo(*stereoPath);
@@ -155,14 +161,96 @@ TEST_F(StreamDecoderTest, MonoAtHalfRateIsSpreadToBothSidesAndInterpolated) {
   EXPECT_EQ(rendered.spans[0].passAfterWrap, rendered.spans[0].startPass + 1);
 }
 
-TEST_F(StreamDecoderTest, RefusesWhatItCannotDecode) {
+TEST_F(StreamDecoderTest, SkipsAheadAcrossPassesAndRestsPastTheLast) {
+  const std::vector<int16_t> track = decodeToStereo(*stereoPath);
+  const long frames = static_cast<long>(track.size() / 2);
+  StreamDecoder decoder;
+  ASSERT_TRUE(decoder.open(stereoPath->c_str()));
+  decoder.restart(1, kRate);
+  const uint64_t first = decoder.pass();
+  EXPECT_EQ(decoder.lastPass(), first + 1);
+  render(decoder, 3000, kChunkFrames);
+
+  decoder.skipTo(first + 1, 250000);  // a quarter second into the second pass
+  const Rendered skipped = render(decoder, kChunkFrames, kChunkFrames);
+  EXPECT_EQ(skipped.spans[0].startPass, first + 1);
+  EXPECT_EQ(skipped.spans[0].startUs, 250000);
+  EXPECT_EQ(skipped.samples, slice(track, kRate / 4, kChunkFrames));
+
+  decoder.skipTo(first, 100000);  // never back
+  EXPECT_EQ(render(decoder, 10, 10).spans[0].startUs, 250000 + kChunkFrames * 1000000LL / kRate);
+
+  decoder.skipTo(first + 2, 0);  // past the last pass
+  const Rendered rest = render(decoder, kChunkFrames, kChunkFrames);
+  EXPECT_EQ(rest.spans[0].startPass, first + 1);
+  EXPECT_EQ(rest.spans[0].startUs, frames * 1000000LL / kRate);
+  EXPECT_EQ(rest.spans[0].playedFrames, 0);
+}
+
+TEST_F(StreamDecoderTest, RefusesWhatItCannotDecodeAndTellsWhy) {
   const std::string dir = makeTempDir();
-  const std::string text = writeFile(dir, "notes.ogg", "not an Ogg Vorbis file\n");
-  for (const char* path :
-       {text.c_str(), "/nonexistent/music.ogg", static_cast<const char*>(nullptr)}) {
+  const std::string whole = readFile(*stereoPath);
+  // Vorbis headers take a few kilobytes: the first cut ends within them, the
+  // second after them but before the first page of sound.
+  const size_t headerBytes = whole.find("OggS", whole.find("OggS", 4) + 4);
+  ASSERT_NE(headerBytes, std::string::npos);
+  struct Case {
+    std::string path;
+    StreamRefusal refusal;
+  } cases[] = {
+      {writeFile(dir, "notes.ogg", "not an Ogg Vorbis file\n"), StreamRefusal::kNotOggVorbis},
+      {"/nonexistent/music.ogg", StreamRefusal::kNotOggVorbis},
+      {writeFile(dir, "in-headers.ogg", whole.substr(0, 100)), StreamRefusal::kNoSound},
+      {writeFile(dir, "no-sound.ogg", whole.substr(0, headerBytes + 30)), StreamRefusal::kNoSound},
+  };
+  for (const Case& c : cases) {
     StreamDecoder decoder;
-    EXPECT_FALSE(decoder.open(path)) << (path ? path : "null");
+    EXPECT_FALSE(decoder.open(c.path.c_str())) << c.path;
+    EXPECT_EQ(decoder.refusal(), c.refusal) << c.path;
   }
+  StreamDecoder decoder;
+  EXPECT_FALSE(decoder.open(nullptr));
+}
+
+// A copy cut short plays what it holds, up to its last whole page.
+TEST_F(StreamDecoderTest, FileCutShortPlaysWhatThereIs) {
+  const std::string whole = readFile(*longPath);
+  const std::string path = writeFile(makeTempDir(), "cut.ogg", whole.substr(0, whole.size() / 2));
+  const std::vector<int16_t> kept = decodeToStereo(path);
+  ASSERT_GT(kept.size(), 0u);
+  StreamDecoder decoder;
+  ASSERT_TRUE(decoder.open(path.c_str()));
+  EXPECT_TRUE(decoder.cutShort());
+  EXPECT_EQ(decoder.trackFrames(), static_cast<int64_t>(kept.size() / 2));
+  decoder.restart(-1, kRate);
+  const Rendered rendered = render(decoder, decoder.trackFrames() + 10, kChunkFrames);
+  EXPECT_EQ(slice(rendered.samples, 0, decoder.trackFrames()), kept);
+  EXPECT_FALSE(decoder.damaged());
+
+  StreamDecoder whole_;
+  ASSERT_TRUE(whole_.open(longPath->c_str()));
+  EXPECT_FALSE(whole_.cutShort());
+}
+
+// Pages missing from the middle (not right after the headers, where they
+// would pass for a stream that starts late): what follows them still plays.
+TEST_F(StreamDecoderTest, HoleInTheFileIsSkippedAndTold) {
+  std::string bytes = readFile(*longPath);
+  bytes.erase(bytes.size() * 45 / 100, bytes.size() / 5);
+  const std::string path = writeFile(makeTempDir(), "hole.ogg", bytes);
+  const std::vector<int16_t> track = decodeToStereo(*longPath);
+  const long frames = static_cast<long>(track.size() / 2);
+  StreamDecoder decoder;
+  ASSERT_TRUE(decoder.open(path.c_str()));
+  EXPECT_FALSE(decoder.cutShort());
+  decoder.restart(-1, kRate);
+  EXPECT_FALSE(decoder.damaged());
+  const Rendered rendered = render(decoder, frames, kChunkFrames);
+  EXPECT_TRUE(decoder.damaged());
+  // The end of the track follows the hole.
+  EXPECT_NE(std::search(rendered.samples.begin(), rendered.samples.end(), track.end() - 2000,
+                        track.end()),
+            rendered.samples.end());
 }
 
 }  // namespace
