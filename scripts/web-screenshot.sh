@@ -20,11 +20,11 @@ trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
 python3 -u -m http.server --bind 127.0.0.1 0 --directory "$site" >"$work/server.log" 2>&1 &
 server=$!
 for ((tries = 0; tries < 100; ++tries)); do
-  grep -q 'port [0-9]' "$work/server.log" && break
+  grep -qs 'port [0-9]' "$work/server.log" && break
   kill -0 "$server" 2>/dev/null || fail "the web server ended at start: $(tail -n1 "$work/server.log")"
   sleep 0.1
 done
-grep -q 'port [0-9]' "$work/server.log" || fail "the web server gave no port within 10 s"
+grep -qs 'port [0-9]' "$work/server.log" || fail "the web server gave no port within 10 s"
 port=$(grep -o 'port [0-9]*' "$work/server.log" | head -n1 | cut -d' ' -f2)
 
 chromium --headless --no-sandbox --enable-unsafe-swiftshader --hide-scrollbars \
