@@ -45,15 +45,12 @@ void failVideo(const char* format) {
 }
 
 void openMusic() {
-  if (!FSOUND_Init(kMixRate, kSoftwareChannels, 0)) {
-    // The sound layer plays through SDL audio, whose reason may be empty.
-    const std::string reason = SDL_GetError();
-    std::fprintf(stderr, "No audio device could be opened%s; the music plays silently\n",
-                 reason.empty() ? "" : (" (" + reason + ")").c_str());
-  }
+  // The device opens when the music is first played, and says so then if it
+  // cannot.
+  FSOUND_Init(kMixRate, kSoftwareChannels, 0);
   musicStream = FSOUND_Stream_Open(kMusicFile, FSOUND_MPEGACCURATE, 0, 0);
   if (musicStream == nullptr) {
-    reportDataFile("Music", kMusicFile, refusedFileProblem(kMusicFile, "is not an Ogg Vorbis file"),
+    reportDataFile("Music", kMusicFile, refusedFileProblem(kMusicFile, streamOpenProblem()),
                    "the demo runs silent and the sand stands still");
   }
   FSOUND_Stream_SetMode(musicStream, FSOUND_LOOP_NORMAL);

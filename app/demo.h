@@ -28,8 +28,9 @@ void requestGlAttributes(int colorBits);
 [[noreturn]] void failVideo(const char* format);
 
 // Sound output and the looping music stream, silent until it is played. A
-// missing audio device or music file gets one line on standard error, and
-// the demo goes on without.
+// music file that cannot be used gets one line on standard error, and the
+// demo goes on without; the sound layer says so itself when no audio device
+// opens at the first playback.
 void openMusic();
 
 // GL state, line buffers, grain field from the sand picture, then the font.

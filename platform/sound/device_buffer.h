@@ -1,6 +1,7 @@
 // What every SDL audio output (the desktop's, the browser's) asks of its
 // device and tells of the buffers it hands over: stereo 16-bit buffers of a
-// fixed size, and the stamp of each, from where the decoder rendered it.
+// fixed size, each rendered from where playback stands when it will be heard
+// and stamped with where the decoder rendered it.
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +23,13 @@ inline SDL_AudioSpec deviceSpec(int rate, DeviceFill fill) {
   return wanted;
 }
 
+// How long after its callback a buffer starts to be heard: the device
+// buffer obtained plays out first. (SDL 1.2 reports no output latency past
+// it, so that is all that is known.)
+inline int64_t queuedBehindCallbackUs(const SDL_AudioSpec& obtained) {
+  return obtained.freq > 0 ? framesToUs(obtained.samples, obtained.freq) : 0;
+}
+
 // The stamp of a buffer that starts playing at `handedUs`, holding `span`
 // rendered at `rate` Hz.
 inline BufferStamp stampOf(const RenderedSpan& span, int64_t handedUs, int rate) {
@@ -35,11 +43,27 @@ inline BufferStamp stampOf(const RenderedSpan& span, int64_t handedUs, int rate)
   return stamp;
 }
 
-// The stamp that holds the position at the start of a fresh playback until
-// its first buffer plays.
-inline BufferStamp startStamp(const StreamDecoder& decoder) {
+// Renders `stream`'s next `frames` frames into `out`, to be heard from
+// `startsUs` on, after the buffer stamped `latest`, and stamps them. When the
+// device has stalled since `latest`, the position has gone on in real time
+// meanwhile, so rendering picks up where it stands.
+inline BufferStamp renderBuffer(FSOUND_STREAM& stream, const BufferStamp& latest, StereoFrame* out,
+                                int frames, int64_t startsUs, int rate) {
+  if (stalledAt(latest, startsUs)) {
+    const PassPosition carried = carriedPosition(latest, startsUs, stream.plan);
+    stream.decoder.skipTo(carried.pass, carried.us);
+  }
+  return stampOf(stream.decoder.render(out, frames), startsUs, rate);
+}
+
+// Restarts `stream`'s decoder for a fresh playback and returns the stamp that
+// holds the position at its start until its first buffer plays.
+inline BufferStamp restartStream(FSOUND_STREAM& stream, int loopCount, int rate) {
+  stream.decoder.restart(loopCount, rate);
+  stream.plan.trackUs = framesToUs(stream.decoder.trackFrames(), stream.decoder.sourceRate());
+  stream.plan.lastPass = stream.decoder.lastPass();
   BufferStamp stamp;
-  stamp.handedUs = monotonicMicros();
-  stamp.startPass = stamp.passAfterWrap = decoder.pass();
+  stamp.handedUs = playbackClock();
+  stamp.startPass = stamp.passAfterWrap = stream.decoder.pass();
   return stamp;
 }

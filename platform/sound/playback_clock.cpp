@@ -1,5 +1,5 @@
-// platform/sound/playback_clock.cpp -- interpolated playback position and the
-// lock-free hand-over of buffer stamps.
+// platform/sound/playback_clock.cpp -- interpolated playback position, the
+// lock-free hand-over of buffer stamps and the position carried over a stall.
 #include "platform/sound/playback_clock.h"
 
 #include <algorithm>
@@ -11,6 +11,8 @@ int64_t monotonicMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 }
 
+PlaybackClock playbackClock = monotonicMicros;
+
 PassPosition positionAt(const BufferStamp& stamp, int64_t nowUs) {
   const int64_t elapsed = std::clamp<int64_t>(nowUs - stamp.handedUs, 0, stamp.lengthUs);
   if (stamp.wrapUs >= 0 && elapsed >= stamp.wrapUs) {
@@ -19,38 +21,78 @@ PassPosition positionAt(const BufferStamp& stamp, int64_t nowUs) {
   return {stamp.startPass, stamp.startUs + elapsed};
 }
 
+const BufferStamp& stampHeardAt(const StampPair& stamps, int64_t nowUs) {
+  return nowUs >= stamps.latest.handedUs ? stamps.latest : stamps.earlier;
+}
+
+void StampExchange::Fields::store(const BufferStamp& stamp) {
+  handedUs.store(stamp.handedUs, std::memory_order_release);
+  startUs.store(stamp.startUs, std::memory_order_release);
+  lengthUs.store(stamp.lengthUs, std::memory_order_release);
+  wrapUs.store(stamp.wrapUs, std::memory_order_release);
+  startPass.store(stamp.startPass, std::memory_order_release);
+  passAfterWrap.store(stamp.passAfterWrap, std::memory_order_release);
+}
+
+BufferStamp StampExchange::Fields::load() const {
+  BufferStamp stamp;
+  stamp.handedUs = handedUs.load(std::memory_order_acquire);
+  stamp.startUs = startUs.load(std::memory_order_acquire);
+  stamp.lengthUs = lengthUs.load(std::memory_order_acquire);
+  stamp.wrapUs = wrapUs.load(std::memory_order_acquire);
+  stamp.startPass = startPass.load(std::memory_order_acquire);
+  stamp.passAfterWrap = passAfterWrap.load(std::memory_order_acquire);
+  return stamp;
+}
+
+void StampExchange::publish(const BufferStamp& stamp) {
+  write(latest_.load(), stamp);
+}
+
+void StampExchange::reset(const BufferStamp& stamp) {
+  write(stamp, stamp);
+}
+
 // Each field store is a release and each field load an acquire: a reader that
 // sees any field of a newer stamp also sees the odd sequence that announced
 // it, so its second look at the sequence tells it to read again.
-void StampExchange::publish(const BufferStamp& stamp) {
+void StampExchange::write(const BufferStamp& earlier, const BufferStamp& latest) {
   const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
   sequence_.store(sequence + 1, std::memory_order_relaxed);
-  handedUs_.store(stamp.handedUs, std::memory_order_release);
-  startUs_.store(stamp.startUs, std::memory_order_release);
-  lengthUs_.store(stamp.lengthUs, std::memory_order_release);
-  wrapUs_.store(stamp.wrapUs, std::memory_order_release);
-  startPass_.store(stamp.startPass, std::memory_order_release);
-  passAfterWrap_.store(stamp.passAfterWrap, std::memory_order_release);
+  earlier_.store(earlier);
+  latest_.store(latest);
   sequence_.store(sequence + 2, std::memory_order_release);
 }
 
-BufferStamp StampExchange::read() const {
+StampPair StampExchange::read() const {
   for (;;) {
     const uint32_t before = sequence_.load(std::memory_order_acquire);
-    BufferStamp stamp;
-    stamp.handedUs = handedUs_.load(std::memory_order_acquire);
-    stamp.startUs = startUs_.load(std::memory_order_acquire);
-    stamp.lengthUs = lengthUs_.load(std::memory_order_acquire);
-    stamp.wrapUs = wrapUs_.load(std::memory_order_acquire);
-    stamp.startPass = startPass_.load(std::memory_order_acquire);
-    stamp.passAfterWrap = passAfterWrap_.load(std::memory_order_acquire);
+    const StampPair stamps{earlier_.load(), latest_.load()};
     if ((before & 1) == 0 && sequence_.load(std::memory_order_relaxed) == before) {
-      return stamp;
+      return stamps;
     }
     // The writer holds the sequence odd for a few stores only, unless it was
     // preempted right there: let it run.
     std::this_thread::yield();
   }
+}
+
+bool stalledAt(const BufferStamp& latest, int64_t nowUs) {
+  return nowUs - (latest.handedUs + latest.lengthUs) > kStallUs;
+}
+
+PassPosition carriedPosition(const BufferStamp& latest, int64_t nowUs, const PassPlan& plan) {
+  const int64_t endUs = latest.handedUs + latest.lengthUs;
+  PassPosition position = positionAt(latest, endUs);
+  if (plan.trackUs <= 0 || nowUs <= endUs) {
+    return position;
+  }
+  const int64_t us = position.us + (nowUs - endUs);
+  const uint64_t passesOn = static_cast<uint64_t>(us / plan.trackUs);
+  if (position.pass > plan.lastPass || passesOn > plan.lastPass - position.pass) {
+    return {plan.lastPass, plan.trackUs};
+  }
+  return {position.pass + passesOn, us % plan.trackUs};
 }
 
 int64_t ForwardPosition::admit(PassPosition position) {

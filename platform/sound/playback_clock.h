@@ -1,18 +1,20 @@
 // Timing side of the sound layer: how the playback position is told between
 // the audio thread and the thread that asks for it. The audio thread stamps
 // each buffer it hands to the device (where the buffer lies in the track and
-// when it was handed over); the asking thread adds the time passed since, up
-// to the end of that buffer, so the position moves smoothly between buffers.
-// Pure logic over a monotonic microsecond clock; no device, no decoder.
+// when it starts to be heard); the asking thread adds the time passed since,
+// up to the end of that buffer, so the position moves smoothly between
+// buffers. When the device stops asking for buffers, the position is carried
+// on in real time from the end of the last one. Pure logic over a monotonic
+// microsecond clock; no device, no decoder.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-// What the audio thread knows about the last buffer it handed to the device.
+// What the audio thread knows about a buffer it handed to the device.
 // Passes are numbered on for the whole life of a stream, restarts included.
 struct BufferStamp {
-  int64_t handedUs = 0;        // monotonic time the buffer was handed over
+  int64_t handedUs = 0;        // monotonic time the buffer starts to be heard
   int64_t startUs = 0;         // track position of its first frame, within startPass
   int64_t lengthUs = 0;        // playing time of the track frames it carries
   int64_t wrapUs = -1;         // offset into the buffer where the next pass begins, or -1
@@ -28,28 +30,74 @@ struct PassPosition {
 // Microseconds on a monotonic clock.
 int64_t monotonicMicros();
 
+// The clock the sound layer stamps and reads positions on: monotonicMicros,
+// unless a test puts a clock of its own in its place while no output renders.
+using PlaybackClock = int64_t (*)();
+extern PlaybackClock playbackClock;
+
 // Position at time `nowUs`: the stamp's start plus the time passed since it
-// was handed over, held between the start and the end of the buffer.
+// started to be heard, held between the start and the end of the buffer.
 PassPosition positionAt(const BufferStamp& stamp, int64_t nowUs);
 
-// Hands a stamp from the one thread that writes it (the audio thread, or the
+// The two newest stamps: the device may still be playing the earlier buffer
+// while the latest waits behind it.
+struct StampPair {
+  BufferStamp earlier;
+  BufferStamp latest;
+};
+
+// The stamp of the buffer heard at `nowUs`: the latest once it has started.
+const BufferStamp& stampHeardAt(const StampPair& stamps, int64_t nowUs);
+
+// Hands stamps from the one thread that writes them (the audio thread, or the
 // starting thread while the audio thread is locked out) to readers on another
 // thread, without locks: a sequence counter tells a reader to read again when
 // a write overlapped its read.
 class StampExchange {
  public:
-  void publish(const BufferStamp& stamp);
-  BufferStamp read() const;
+  void publish(const BufferStamp& stamp);  // the latest becomes the earlier
+  void reset(const BufferStamp& stamp);    // both become `stamp`
+  StampPair read() const;
 
  private:
+  struct Fields {
+    std::atomic<int64_t> handedUs{0};
+    std::atomic<int64_t> startUs{0};
+    std::atomic<int64_t> lengthUs{0};
+    std::atomic<int64_t> wrapUs{-1};
+    std::atomic<uint64_t> startPass{0};
+    std::atomic<uint64_t> passAfterWrap{0};
+
+    void store(const BufferStamp& stamp);
+    BufferStamp load() const;
+  };
+
+  void write(const BufferStamp& earlier, const BufferStamp& latest);
+
   std::atomic<uint32_t> sequence_{0};  // odd while a write is under way
-  std::atomic<int64_t> handedUs_{0};
-  std::atomic<int64_t> startUs_{0};
-  std::atomic<int64_t> lengthUs_{0};
-  std::atomic<int64_t> wrapUs_{-1};
-  std::atomic<uint64_t> startPass_{0};
-  std::atomic<uint64_t> passAfterWrap_{0};
+  Fields earlier_;
+  Fields latest_;
 };
+
+// How long the device may hand over nothing past the end of its latest
+// buffer before the position goes on without it: far longer than a buffer,
+// short enough that the sand is not seen to stop.
+constexpr int64_t kStallUs = 250000;
+
+// True when the device has stopped asking for buffers: `nowUs` lies more
+// than kStallUs past the end of the track frames of its latest buffer.
+bool stalledAt(const BufferStamp& latest, int64_t nowUs);
+
+// The passes a playback plays: each `trackUs` long, the last numbered
+// `lastPass`, after which the position rests at the end of the track.
+struct PassPlan {
+  int64_t trackUs = 0;
+  uint64_t lastPass = UINT64_MAX;  // playback without end
+};
+
+// Where playback stands at `nowUs` when it has gone on in real time from the
+// end of `latest`'s track frames, as if the device had kept playing.
+PassPosition carriedPosition(const BufferStamp& latest, int64_t nowUs, const PassPlan& plan);
 
 // Keeps the reported position from going backwards within a pass, which a
 // buffer handed over early could otherwise cause; a later pass always passes.

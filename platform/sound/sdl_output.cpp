@@ -1,6 +1,7 @@
 // platform/sound/sdl_output.cpp -- the desktop's audio output: one SDL audio
-// device whose callback, on SDL's audio thread, renders the stream on it and
-// stamps each buffer with the time it is handed over.
+// device, opened when the music is first played, whose callback, on SDL's
+// audio thread, renders the stream on it and stamps each buffer with the time
+// it starts to be heard: behind the device buffer SDL obtained.
 #include <SDL.h>
 
 #include <atomic>
@@ -13,25 +14,76 @@
 namespace {
 
 bool deviceOpen = false;  // our callback's device is open
-int deviceRate = 0;       // Hz; set before the device opens, read by the callback
+// Set while the device is paused, before the callback reads them.
+int deviceRate = 0;    // Hz
+int64_t queuedUs = 0;  // from a callback to the moment its buffer is heard
 
 // The stream the callback plays; changed only with the callback locked out.
 std::atomic<FSOUND_STREAM*> deviceStream{nullptr};
 
-// SDL's audio thread asks here for each buffer, just before the device needs it.
+// SDL's audio thread asks here for each buffer, one device buffer before it
+// is heard.
 void fillDeviceBuffer(void*, Uint8* bytes, int length) {
-  const int64_t handedUs = monotonicMicros();
+  const int64_t startsUs = playbackClock() + queuedUs;
   FSOUND_STREAM* stream = deviceStream.load(std::memory_order_acquire);
   if (stream == nullptr) {
     std::memset(bytes, 0, length);
     return;
   }
   const int frames = length / static_cast<int>(sizeof(StereoFrame));
-  const RenderedSpan span = stream->decoder.render(reinterpret_cast<StereoFrame*>(bytes), frames);
-  stream->stamps.publish(stampOf(span, handedUs, deviceRate));
+  stream->stamps.publish(renderBuffer(*stream, stream->stamps.read().latest,
+                                      reinterpret_cast<StereoFrame*>(bytes), frames, startsUs,
+                                      deviceRate));
 }
 
-void closeDevice() {
+// Opens the device in our own format, and tells in `obtained` the buffer it
+// plays from. SDL hands the callback the format the device obtained, and
+// converts only for an open that asks for none: then the buffer asked for is
+// all that is known.
+bool openDevice(SDL_AudioSpec& obtained) {
+  SDL_AudioSpec wanted = deviceSpec(deviceRate, fillDeviceBuffer);
+  if (SDL_OpenAudio(&wanted, &obtained) < 0) {
+    return false;
+  }
+  if (obtained.format == wanted.format && obtained.channels == wanted.channels) {
+    return true;
+  }
+  SDL_CloseAudio();
+  obtained = wanted = deviceSpec(deviceRate, fillDeviceBuffer);
+  return SDL_OpenAudio(&wanted, nullptr) == 0;
+}
+
+}  // namespace
+
+bool openOutput(int rate) {
+  if (outputReady()) {
+    return true;
+  }
+  closeOutput();
+  deviceRate = rate;
+  const bool audioWasUp = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+  if (!audioWasUp && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+    return false;
+  }
+  SDL_AudioSpec obtained{};
+  if (!openDevice(obtained)) {
+    if (!audioWasUp) {
+      // Shutting audio down clears SDL's error: keep the open's reason for
+      // the caller's message.
+      const std::string reason = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      SDL_SetError("%s", reason.c_str());
+    }
+    return false;
+  }
+  // The decoder renders at the rate the device plays.
+  deviceRate = obtained.freq;
+  queuedUs = queuedBehindCallbackUs(obtained);
+  deviceOpen = true;
+  return true;
+}
+
+void closeOutput() {
   if (outputReady()) {
     SDL_CloseAudio();
   }
@@ -42,31 +94,6 @@ void closeDevice() {
   }
 }
 
-}  // namespace
-
-bool openOutput(int rate) {
-  closeDevice();
-  deviceRate = rate;
-  const bool audioWasUp = SDL_WasInit(SDL_INIT_AUDIO) != 0;
-  if (!audioWasUp && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-    return false;
-  }
-  SDL_AudioSpec wanted = deviceSpec(deviceRate, fillDeviceBuffer);
-  // Without an `obtained` spec SDL converts to whatever the hardware takes.
-  if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-    if (!audioWasUp) {
-      // Shutting audio down clears SDL's error: keep the open's reason for
-      // the caller's message.
-      const std::string reason = SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      SDL_SetError("%s", reason.c_str());
-    }
-    return false;
-  }
-  deviceOpen = true;
-  return true;
-}
-
 // False once SDL has closed the device behind our back, as SDL_Quit does.
 bool outputReady() {
   return deviceOpen && SDL_GetAudioStatus() != SDL_AUDIO_STOPPED;
@@ -75,9 +102,8 @@ bool outputReady() {
 void startOnOutput(FSOUND_STREAM& stream, int loopCount) {
   SDL_LockAudio();
   FSOUND_STREAM* previous = deviceStream.load(std::memory_order_relaxed);
-  stream.decoder.restart(loopCount, deviceRate);
-  const BufferStamp stamp = startStamp(stream.decoder);
-  stream.stamps.publish(stamp);
+  const BufferStamp stamp = restartStream(stream, loopCount, deviceRate);
+  stream.stamps.reset(stamp);
   deviceStream.store(&stream, std::memory_order_release);
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
@@ -103,6 +129,6 @@ void stopOnOutput(FSOUND_STREAM& stream) {
   }
 }
 
-PassPosition outputPosition(FSOUND_STREAM& stream, int64_t nowUs) {
-  return positionAt(stream.stamps.read(), nowUs);
+StampPair outputStamps(FSOUND_STREAM& stream, int64_t) {
+  return stream.stamps.read();
 }

@@ -3,6 +3,7 @@
 // queues several buffers ahead of what is heard, so each buffer is stamped
 // with the time it is scheduled to start playing, and the position is read
 // from the stamp of the buffer playing now: that of the samples being heard.
+// The device opens when the music is first played: in the viewer's click.
 #include <SDL.h>
 #include <emscripten.h>
 
@@ -53,9 +54,9 @@ void fillDeviceBuffer(void*, Uint8* bytes, int length) {
     return;
   }
   const int frames = length / static_cast<int>(sizeof(StereoFrame));
-  const RenderedSpan span =
-      deviceStream->decoder.render(reinterpret_cast<StereoFrame*>(bytes), frames);
-  addStamp(stampOf(span, monotonicMicros() + playStartFromNowUs(), deviceRate));
+  addStamp(renderBuffer(*deviceStream, stamps[stampCount - 1],
+                        reinterpret_cast<StereoFrame*>(bytes), frames,
+                        playbackClock() + playStartFromNowUs(), deviceRate));
 }
 
 }  // namespace
@@ -70,6 +71,9 @@ bool openOutput(int rate) {
   return deviceOpen;
 }
 
+// A page keeps its one audio context for its whole life.
+void closeOutput() {}
+
 bool outputReady() {
   return deviceOpen;
 }
@@ -78,8 +82,7 @@ void startOnOutput(FSOUND_STREAM& stream, int loopCount) {
   if (deviceStream != nullptr && deviceStream != &stream) {
     deviceStream->playing = false;
   }
-  stream.decoder.restart(loopCount, deviceRate);
-  const BufferStamp start = startStamp(stream.decoder);
+  const BufferStamp start = restartStream(stream, loopCount, deviceRate);
   stampCount = 0;
   addStamp(start);
   stream.reported.reset(start.startPass);
@@ -96,11 +99,11 @@ void stopOnOutput(FSOUND_STREAM& stream) {
   }
 }
 
-// From the stamp of the buffer playing at `nowUs`: the newest that has started.
-PassPosition outputPosition(FSOUND_STREAM&, int64_t nowUs) {
+// The buffer playing at `nowUs` is the newest that has started.
+StampPair outputStamps(FSOUND_STREAM&, int64_t nowUs) {
   int k = stampCount - 1;
   while (k > 0 && stamps[k].handedUs > nowUs) {
     --k;
   }
-  return positionAt(stamps[k], nowUs);
+  return {stamps[k], stamps[stampCount - 1]};
 }

@@ -37,6 +37,10 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* path, unsigned int mode, int offse
   return &theStream;
 }
 
+const char* streamOpenProblem() {
+  return "is not an Ogg Vorbis file";
+}
+
 bool FSOUND_Stream_SetMode(FSOUND_STREAM* stream, unsigned int mode) {
   logCall(kLog, "Stream_SetMode %s %u", handleName(stream), mode);
   return true;

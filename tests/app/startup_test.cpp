@@ -1,7 +1,8 @@
 // Start-up of the real main with a spy on its SDL video calls, linked with
 // the sound-layer double (the version check, the sound and video calls in
 // order, the video failures and a bad sand picture) and with the real sound
-// layer (data files the demo goes on without, and no audio device).
+// layer (no display, data files the demo goes on without, and no audio
+// device, whose line comes when the music starts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -211,6 +212,26 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Video mode set failed: ",
                                  kVideoInit + kVideoSettings + "SDL_Quit\n"}),
     [](const testing::TestParamInfo<VideoFailure>& info) { return info.param.name; });
+
+// With the real sound layer and no display, the video failure is the one
+// line: the audio device opens when the music starts, after the video is up,
+// so neither our line about it nor the sound library's own come first. Asked
+// for an audio driver that does not open, and left to the machine's own.
+TEST(Startup, NoScreenWithTheRealSoundLayerPrintsTheVideoLineAlone) {
+  for (const char* audioDriver : {"no-such-driver", ""}) {
+    SCOPED_TRACE(audioDriver);
+    const std::string dir = makeTempDir();
+    std::filesystem::copy_file(dataPath("05reer06.ogg"), dir + "/05reer06.ogg");
+    const Startup startup = runProgram(
+        SPIED_DEMO_PATH, dir, "", {{"XDG_RUNTIME_DIR", "/tmp"}, {"SDL_AUDIODRIVER", audioDriver}});
+    EXPECT_EQ(startup.result.exitStatus, 1);
+    EXPECT_EQ(startup.result.out, "");
+    const std::string& err = startup.result.err;
+    EXPECT_EQ(err.rfind("Video initialization failed: no display ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(startup.videoLog, kVideoInit + "SDL_Quit\n");
+  }
+}
 
 struct BadPicture {
   const char* name;

@@ -1,10 +1,12 @@
-// Interpolated playback position, the stamp hand-over between threads, and the
-// clock of silent playback.
+// Interpolated playback position, the stamp hand-over between threads, the
+// position carried over a stalled device, and the clock of silent playback.
 #include "platform/sound/playback_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -119,7 +121,7 @@ BufferStamp stampNumber(int64_t n) {
 
 TEST(StampExchange, ReaderNeverSeesAHalfWrittenStamp) {
   StampExchange exchange;
-  exchange.publish(stampNumber(0));
+  exchange.reset(stampNumber(0));
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int64_t n = 1; n <= 200000; ++n) {
@@ -129,17 +131,68 @@ TEST(StampExchange, ReaderNeverSeesAHalfWrittenStamp) {
   });
   int64_t last = 0;
   int torn = 0;
+  const auto whole = [](const BufferStamp& stamp) {
+    const BufferStamp expected = stampNumber(stamp.handedUs);
+    return stamp.startUs == expected.startUs && stamp.lengthUs == expected.lengthUs &&
+           stamp.wrapUs == expected.wrapUs && stamp.startPass == expected.startPass &&
+           stamp.passAfterWrap == expected.passAfterWrap;
+  };
   do {
-    const BufferStamp stamp = exchange.read();
-    const BufferStamp whole = stampNumber(stamp.handedUs);
-    torn += stamp.startUs != whole.startUs || stamp.lengthUs != whole.lengthUs ||
-            stamp.wrapUs != whole.wrapUs || stamp.startPass != whole.startPass ||
-            stamp.passAfterWrap != whole.passAfterWrap || stamp.handedUs < last;
-    last = stamp.handedUs;
+    const StampPair stamps = exchange.read();
+    torn += !whole(stamps.latest) || !whole(stamps.earlier) || stamps.latest.handedUs < last ||
+            stamps.earlier.handedUs != std::max<int64_t>(stamps.latest.handedUs - 1, 0);
+    last = stamps.latest.handedUs;
   } while (!done);
   writer.join();
   EXPECT_EQ(torn, 0);
-  EXPECT_EQ(exchange.read().handedUs, 200000);
+  EXPECT_EQ(exchange.read().latest.handedUs, 200000);
+  EXPECT_EQ(exchange.read().earlier.handedUs, 199999);
+}
+
+// The device plays the earlier buffer until the latest starts to be heard.
+TEST(PlaybackClock, HeardStampIsTheLatestOnceItHasStarted) {
+  const StampPair stamps{makeStamp(1000, 0, 23219, 1), makeStamp(24219, 23219, 23219, 1)};
+  EXPECT_EQ(stampHeardAt(stamps, 1000).handedUs, 1000);
+  EXPECT_EQ(stampHeardAt(stamps, 24218).handedUs, 1000);
+  EXPECT_EQ(stampHeardAt(stamps, 24219).handedUs, 24219);
+  EXPECT_EQ(positionAt(stampHeardAt(stamps, 20000), 20000).us, 19000);
+}
+
+// A track of 1 s; the latest buffer ends at 1 s + 23219 us on the clock.
+TEST(PlaybackClock, StalledDeviceCarriesThePositionOnInRealTime) {
+  constexpr int64_t kTrackUs = 1000000;
+  const BufferStamp midPass = makeStamp(1000000, 500000, 23219, 3);
+  const BufferStamp wrapping = makeStamp(1000000, 990000, 23219, 3, 10000);
+  const BufferStamp ended = makeStamp(1000000, kTrackUs, 0, 4);
+  const int64_t endUs = 1023219;
+  struct Case {
+    const char* what;
+    BufferStamp latest;
+    int64_t nowUs;
+    uint64_t lastPass;
+    bool stalled;
+    uint64_t pass;
+    int64_t us;
+  } cases[] = {
+      {"within the buffer", midPass, 1010000, UINT64_MAX, false, 3, 510000},
+      {"stall not yet", midPass, endUs + kStallUs, UINT64_MAX, false, 3, 523219},
+      {"stalled", midPass, endUs + kStallUs + 1, UINT64_MAX, true, 3, 523219 + kStallUs + 1},
+      {"a second on", midPass, endUs + 1000000, UINT64_MAX, true, 4, 523219},
+      {"three passes on", midPass, endUs + 3476781, UINT64_MAX, true, 7, 0},
+      {"after a wrap in the buffer", wrapping, endUs + 300000, UINT64_MAX, true, 4, 313219},
+      {"on to the last pass", midPass, endUs + 1200000, 4, true, 4, 723219},
+      {"past the last pass", midPass, endUs + 1600000, 4, true, 4, kTrackUs},
+      {"ended", ended, 5000000, 4, true, 4, kTrackUs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PassPlan plan{kTrackUs, c.lastPass};
+    EXPECT_EQ(stalledAt(c.latest, c.nowUs), c.stalled);
+    const PassPosition position =
+        c.stalled ? carriedPosition(c.latest, c.nowUs, plan) : positionAt(c.latest, c.nowUs);
+    EXPECT_EQ(position.pass, c.pass);
+    EXPECT_EQ(position.us, c.us);
+  }
 }
 
 }  // namespace

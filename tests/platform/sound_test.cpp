@@ -1,6 +1,7 @@
 // The FSOUND_* calls over real SDL audio drivers: the null stream, the
-// position while playing through a real-time device and without any device,
-// and the samples the device receives.
+// position while playing through a real-time device, without any device and
+// through a device that stops calling back, the samples the device receives,
+// the lines the layer prints, and the buffer timing both outputs share.
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "platform/sound/device_buffer.h"
 #include "platform/sound/playback_clock.h"
 #include "tests/platform/vorbis_fixture.h"
 #include "tests/support/files.h"
@@ -183,46 +185,58 @@ TEST_F(SoundTest, EveryCallAcceptsTheEmptyHandle) {
   EXPECT_EQ(FSOUND_Stream_GetTime(nullptr), 0);
 }
 
-// In the demo's order: sound first, then SDL video on top, SDL_Quit at the end.
+// In the demo's order: sound first, then SDL video on top, SDL_Quit at the
+// end. The device opens at the first playback.
 TEST_F(SoundTest, PositionMovesSmoothlyAndLoopsOnARealTimeDevice) {
   ASSERT_TRUE(FSOUND_Init(kRate, 1, 0));
   FSOUND_STREAM* stream = openLoopingTrack();
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
-  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no device before the music plays";
   EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0) << "not started yet";
 
   expectSmoothLoopingPosition(stream);
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
   SDL_Quit();
   EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
-TEST_F(SoundTest, WithoutADevicePositionKeepsTimeSilently) {
-  setenv("SDL_AUDIODRIVER", "nonexistent-driver", 1);
-  CapturedOutput output(*dir);
-  EXPECT_FALSE(FSOUND_Init(kRate, 1, 0));
-  FSOUND_STREAM* stream = openLoopingTrack();
-  expectSmoothLoopingPosition(stream);
-  FSOUND_Stream_Stop(stream);
-  EXPECT_EQ(output.text(), "");
-}
-
-// The demo prints SDL's reason when no device opens: it must outlive the
-// failed open.
-TEST_F(SoundTest, DeviceThatFailsToOpenLeavesSdlsReason) {
+// The line comes at the first playback, once, with SDL's reason, which must
+// outlive the failed open.
+TEST_F(SoundTest, WithoutADevicePositionKeepsTimeSilentlyAfterOneLine) {
   const std::string unwritable = *dir + "/no-such-folder/sound.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", unwritable.c_str(), 1);
-  EXPECT_FALSE(FSOUND_Init(kRate, 1, 0));
-  EXPECT_NE(std::string(SDL_GetError()).find(unwritable), std::string::npos) << SDL_GetError();
-  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-  unsetenv("SDL_DISKAUDIOFILE");
+  struct Case {
+    const char* driver;
+    std::string reason;
+  } cases[] = {
+      {"nonexistent-driver", "nonexistent-driver"},
+      {"disk", unwritable},  // a driver that starts, and a device that does not open
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    setenv("SDL_DISKAUDIOFILE", unwritable.c_str(), 1);
+    CapturedOutput output(*dir);
+    EXPECT_TRUE(FSOUND_Init(kRate, 1, 0));
+    FSOUND_STREAM* stream = openLoopingTrack();
+    expectSmoothLoopingPosition(stream);  // plays twice
+    FSOUND_Stream_Stop(stream);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    const std::string text = output.text();
+    const std::string start = "No audio device could be opened (";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason, start.size()), std::string::npos) << text;
+    EXPECT_NE(text.find("); the music plays silently\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
 }
 
 TEST_F(SoundTest, StreamThatDoesNotLoopRestsAtTheEndOfTheTrack) {
   setenv("SDL_AUDIODRIVER", "nonexistent-driver", 1);
-  EXPECT_FALSE(FSOUND_Init(kRate, 1, 0));
+  CapturedOutput quiet(*dir);
+  FSOUND_Init(kRate, 1, 0);
   FSOUND_STREAM* withoutLoopMode = FSOUND_Stream_Open(track->c_str(), FSOUND_MPEGACCURATE, 0, 0);
   FSOUND_STREAM* loopingOnce = openLoopingTrack();
   FSOUND_Stream_SetLoopCount(loopingOnce, 0);
@@ -282,6 +296,144 @@ TEST_F(SoundTest, DeviceReceivesTheDecodedTrackAcrossTheLoop) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + secondPassSamples,
                          samples.begin() + start + expected.size()))
       << "the second pass does not follow the first without a gap";
+}
+
+// What the test sets the sound layer's clock to.
+int64_t fakeNowUs = 0;
+int64_t fakeClock() {
+  return fakeNowUs;
+}
+
+// The device's callbacks stop while the test holds SDL's audio lock, as they
+// do with a suspended sound server; the test then moves the layer's clock.
+TEST_F(SoundTest, PositionCarriesOnInRealTimeWhenTheDeviceStopsCallingBack) {
+  CapturedOutput output(*dir);
+  ASSERT_TRUE(FSOUND_Init(kRate, 1, 0));
+  FSOUND_STREAM* stream = openLoopingTrack();
+  FSOUND_Stream_Play(0, stream);
+  ASSERT_NE(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED) << "a device plays";
+  const int64_t startUs = monotonicMicros();
+  while (FSOUND_Stream_GetTime(stream) < 100 && monotonicMicros() - startUs < 10000000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  SDL_LockAudio();
+  fakeNowUs = monotonicMicros();
+  playbackClock = fakeClock;
+  const int32_t heard = FSOUND_Stream_GetTime(stream);
+  ASSERT_GE(heard, 100);
+
+  fakeNowUs += kStallUs / 2;
+  EXPECT_LE(FSOUND_Stream_GetTime(stream), heard + 2 * kDeviceBufferMs) << "held, not yet stalled";
+  fakeNowUs += kStallUs;
+  const int32_t stalled = FSOUND_Stream_GetTime(stream);
+  EXPECT_GE((stalled - heard + kTrackMs) % kTrackMs, kStallUs / 1000) << "carried on";
+  // On in real time, looping: 300 ms more for every 300 ms that pass.
+  int32_t last = stalled;
+  for (int step = 0; step < 8; ++step) {
+    fakeNowUs += 300000;
+    const int32_t now = FSOUND_Stream_GetTime(stream);
+    EXPECT_NEAR((now - last + kTrackMs) % kTrackMs, 300, 1) << "from " << last << " to " << now;
+    last = now;
+  }
+  playbackClock = monotonicMicros;
+  SDL_UnlockAudio();
+  FSOUND_Stream_Stop(stream);
+  EXPECT_EQ(output.text(),
+            "The audio device stopped playing; the music's position carries on in real time "
+            "until it plays again\n");
+}
+
+TEST_F(SoundTest, MusicCutShortIsToldOnceAndPlaysWhatThereIs) {
+  const std::string longTrack = *dir + "/long.ogg";
+  writeToneFile(longTrack, kRate, 2, 4 * kRate);
+  const std::string whole = readFile(longTrack);
+  const std::string cut = writeFile(*dir, "cut.ogg", whole.substr(0, whole.size() * 3 / 4));
+  const size_t keptFrames = decodeToStereo(cut).size() / 2;
+  ASSERT_GT(keptFrames, 0u);
+
+  CapturedOutput output(*dir);
+  FSOUND_Init(kRate, 1, 0);
+  FSOUND_STREAM* stream = FSOUND_Stream_Open(cut.c_str(), FSOUND_LOOP_NORMAL, 0, 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_STREQ(streamOpenProblem(), "");
+  FSOUND_Stream_Play(0, stream);
+  const int64_t startUs = monotonicMicros();
+  int32_t ms = 0;
+  while (ms < 200 && monotonicMicros() - startUs < 10000000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ms = FSOUND_Stream_GetTime(stream);
+  }
+  EXPECT_GE(ms, 200) << "plays on";
+  FSOUND_Stream_Play(0, stream);
+  FSOUND_Stream_GetTime(stream);
+  FSOUND_Stream_Stop(stream);
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "Music \"%s\" is cut short after %.1f s; the music plays what there is\n",
+                cut.c_str(), static_cast<double>(keptFrames) / kRate);
+  EXPECT_EQ(output.text(), line);
+}
+
+TEST_F(SoundTest, RefusedFileTellsWhy) {
+  const std::string whole = readFile(*track);
+  const std::string headers = writeFile(*dir, "headers.ogg", whole.substr(0, 3000));
+  const std::string text = writeFile(*dir, "text.ogg", "not an Ogg Vorbis file\n");
+  EXPECT_EQ(FSOUND_Stream_Open(headers.c_str(), 0, 0, 0), nullptr);
+  EXPECT_STREQ(streamOpenProblem(), "is cut short or damaged before its first sound");
+  EXPECT_EQ(FSOUND_Stream_Open(text.c_str(), 0, 0, 0), nullptr);
+  EXPECT_STREQ(streamOpenProblem(), "is not an Ogg Vorbis file");
+}
+
+// A buffer handed over at a callback is heard once the device buffer SDL
+// obtained has played out before it.
+TEST(DeviceBuffer, PositionIsBehindTheCallbackByTheObtainedBuffer) {
+  struct Case {
+    int freq;
+    Uint16 samples;
+    int64_t queuedUs;
+  } cases[] = {
+      {44100, 1024, 23219}, {48000, 2048, 42666}, {22050, 512, 23219}, {44100, 4096, 92879}};
+  const RenderedSpan span{500000, 2, 1024, -1, 2};
+  constexpr int64_t kCallbackUs = 7000000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.samples) + " frames at " + std::to_string(c.freq) + " Hz");
+    SDL_AudioSpec obtained{};
+    obtained.freq = c.freq;
+    obtained.samples = c.samples;
+    EXPECT_EQ(queuedBehindCallbackUs(obtained), c.queuedUs);
+    const BufferStamp stamp = stampOf(span, kCallbackUs + queuedBehindCallbackUs(obtained), kRate);
+    EXPECT_EQ(positionAt(stamp, kCallbackUs).us, 500000) << "nothing of it heard yet";
+    EXPECT_EQ(positionAt(stamp, kCallbackUs + c.queuedUs + 10000).us, 510000);
+  }
+}
+
+// The device comes back after the position went on without it: the next
+// buffer starts where the position stands when it is heard.
+TEST_F(SoundTest, BufferAfterAStallPicksUpWherePlaybackStands) {
+  FSOUND_STREAM stream;
+  ASSERT_TRUE(stream.decoder.open(track->c_str()));
+  BufferStamp latest = restartStream(stream, -1, kRate);
+  const uint64_t firstPass = latest.startPass;
+  latest.handedUs = 990000;
+  StereoFrame buffer[1024];
+  constexpr int64_t kBufferUs = 1024 * 1000000LL / kRate;
+  struct Step {
+    int64_t heardUs;
+    uint64_t pass;
+    int64_t startUs;  // within a frame
+  } steps[] = {
+      {1000000, firstPass, 0},
+      {1000000 + kBufferUs, firstPass, kBufferUs},                  // on time
+      {1000000 + 2 * kBufferUs + 30000, firstPass, 2 * kBufferUs},  // late, not stalled
+      {1000000 + 3 * kBufferUs + 30000 + 1600000, firstPass + 1, 3 * kBufferUs + 600000},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.heardUs);
+    latest = renderBuffer(stream, latest, buffer, 1024, step.heardUs, kRate);
+    EXPECT_EQ(latest.handedUs, step.heardUs);
+    EXPECT_EQ(latest.startPass, step.pass);
+    EXPECT_NEAR(latest.startUs, step.startUs, 23);
+  }
 }
 
 }  // namespace
