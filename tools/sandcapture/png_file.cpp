@@ -15,10 +15,30 @@ namespace {
 // background compresses well enough, and the capture is not held up.
 constexpr int kCompressionLevel = 2;
 
+// What stopped libpng: its message, and errno as it stood then, since a
+// failed write (a full disk) is what the capture's line should name.
+struct PngTrouble {
+  std::string message;
+  int error = 0;
+};
+
+// In place of libpng's own handlers, which print to standard error: the
+// capture says what failed in one line of its own.
+[[noreturn]] void keepPngError(png_structp png, png_const_charp message) {
+  auto* trouble = static_cast<PngTrouble*>(png_get_error_ptr(png));
+  trouble->error = errno;
+  trouble->message = message;
+  png_longjmp(png, 1);
+}
+
+void dropPngWarning(png_structp, png_const_charp) {}
+
 // Everything libpng touches after a longjmp is kept out of automatic storage.
-bool encode(std::FILE* file, int width, int height, const uint8_t* rgb) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool encode(std::FILE* file, int width, int height, const uint8_t* rgb, PngTrouble& trouble) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, keepPngError, dropPngWarning);
   if (png == nullptr) {
+    trouble.message = "cannot set up libpng";
     return false;
   }
   png_infop info = png_create_info_struct(png);
@@ -42,14 +62,22 @@ bool encode(std::FILE* file, int width, int height, const uint8_t* rgb) {
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgb) {
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
+              std::string& problem) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
+    problem = std::strerror(errno);
     return false;
   }
-  const bool encoded = encode(file, width, height, rgb);
-  const bool closed = std::fclose(file) == 0;
-  return encoded && closed;
+  PngTrouble trouble;
+  const bool encoded = encode(file, width, height, rgb, trouble);
+  const int closeError = std::fclose(file) == 0 ? 0 : errno;
+  if (encoded && closeError == 0) {
+    return true;
+  }
+  const int error = !encoded ? trouble.error : closeError;
+  problem = error != 0 ? std::strerror(error) : "libpng: " + trouble.message;
+  return false;
 }
 
 PngWriter::PngWriter(int width, int height)
@@ -102,13 +130,12 @@ void PngWriter::run() {
     pending_.pop_front();
     busy_ = true;
     lock.unlock();
-    errno = 0;
-    const bool written = writePng(job.path, width_, height_, job.rgb.data());
-    const int error = errno;
+    std::string problem;
+    const bool written = writePng(job.path, width_, height_, job.rgb.data(), problem);
     lock.lock();
     busy_ = false;
     if (!written) {
-      failure_ = job.path + ": " + (error != 0 ? std::strerror(error) : "cannot encode");
+      failure_ = job.path + ": " + problem;
     }
     spare_.push_back(std::move(job.rgb));
     changed_.notify_all();

@@ -11,8 +11,10 @@
 #include <vector>
 
 // `rgb` holds width * height pixels, top row first, three bytes each (R, G, B).
-// False when the file cannot be written.
-bool writePng(const std::string& path, int width, int height, const uint8_t* rgb);
+// False when the file cannot be written, with why in `problem` ("No space
+// left on device"); libpng itself prints nothing.
+bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
+              std::string& problem);
 
 class PngWriter {
  public:
