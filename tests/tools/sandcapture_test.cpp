@@ -2,7 +2,9 @@
 // asked number and size of pictures with sound of exactly the same length,
 // the sand picture where the demo puts it, a video that ffprobe reads back
 // in each container --out offers with the asked frames and duration, the same
-// bytes whatever the number of render workers, and its refusals and failures.
+// bytes whatever the number of render workers, and its refusals and failures:
+// a full disk, an encoder that leaves a broken video, a stopped worker or
+// encoder, each in one line that leaves the previous output as it was.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -10,16 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +37,7 @@
 #include "tests/platform/vorbis_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tools/sandcapture/png_file.h"
 
 namespace {
 
@@ -450,6 +458,8 @@ TEST(SandcaptureRefuses, VideoWithoutFfmpegOrWhenItFailsAndLeavesNothingBehind) 
   // An encoder that reads nothing, says why and gives up.
   writeFile(brokenBin, "ffmpeg", "#!/bin/sh\necho 'encoder gave up' >&2\nexit 3\n");
   fs::permissions(brokenBin + "/ffmpeg", fs::perms::owner_all);
+  writeFile(brokenBin, "ffprobe", "#!/bin/sh\nexit 1\n");  // never reached
+  fs::permissions(brokenBin + "/ffprobe", fs::perms::owner_all);
 
   const std::vector<std::string> arguments = {"--data", kDataDir,  "--seconds", "3",
                                               "--size", "320x240", "--out",     "v.mp4"};
@@ -571,6 +581,375 @@ TEST(SandcaptureJobs, AWorkerKilledMidCaptureFailsItInOneLineAndLeavesNothing) {
   EXPECT_TRUE(namesIn(scratch).empty());
   fs::remove_all(scratch);
   fs::remove_all(logs);
+}
+
+// --- a capture that fails late: one line, and the previous output stays
+
+constexpr char kPrevious[] = "the previous video\n";
+
+// Standard error's lines other than progress lines: sandcapture's own, and
+// ffmpeg's when it ran.
+std::vector<std::string> linesSaid(const std::string& err) {
+  static const std::regex progress(R"(sandcapture: \d+/\d+ frames \(\d+%\).*)");
+  std::vector<std::string> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (!std::regex_match(line, progress)) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> ownLines(const std::string& err) {
+  std::vector<std::string> own;
+  for (const std::string& line : linesSaid(err)) {
+    if (line.rfind("sandcapture: ", 0) == 0) {
+      own.push_back(line);
+    }
+  }
+  return own;
+}
+
+// An executable shell script `dir`/`name`.
+std::string writeScript(const std::string& dir, const std::string& name, const std::string& body) {
+  const std::string path = writeFile(dir, name, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+std::string realProgram(const std::string& name) {
+  const ProcessResult found = runProcess({"/bin/sh", "-c", "command -v " + name});
+  return found.exitStatus == 0 ? found.out.substr(0, found.out.find('\n')) : "";
+}
+
+// Mounts a tmpfs of `kib` KiB on `dir` in a mount namespace of this test
+// process's own, which nothing outside sees and which ends with it. Empty
+// when mounted, otherwise why not.
+std::string mountSmallDisk(const std::string& dir, long kib) {
+  if (unshare(CLONE_NEWNS) != 0) {
+    return std::string("cannot make a mount namespace: ") + std::strerror(errno);
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    return std::string("cannot make the mounts private: ") + std::strerror(errno);
+  }
+  const std::string size = "size=" + std::to_string(kib) + "k";
+  if (mount("sandtest", dir.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+    return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+  return "";
+}
+
+long pagesFor(uintmax_t bytes) {
+  const uintmax_t page = static_cast<uintmax_t>(sysconf(_SC_PAGESIZE));
+  return static_cast<long>((bytes + page - 1) / page);
+}
+
+long kibOfPages(long pages) {
+  return pages * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+constexpr uintmax_t kWavBytesPerSecond = 44 + kSoundRate * 4;  // header and one second
+
+TEST(SandcaptureFullDisk, AVideoCutShortAtItsEndIsOneLineAndTheOldVideoStays) {
+  if (!haveFfmpeg()) {
+    GTEST_SKIP() << "no ffmpeg or ffprobe on this machine";
+  }
+  const std::string scratch = makeTempDir();
+  const std::vector<std::string> arguments = {"--data", kDataDir, "--seconds", "1",     "--fps",
+                                              "60",     "--size", "320x240",   "--out", "v.mp4"};
+  // The same capture on a roomy disk gives the video's size, the same bytes
+  // every time. Two pages short of the sound, the old video and the new one,
+  // ffmpeg can write every frame but not the index at the end, and still
+  // exits with status 0.
+  const ProcessResult roomy = capture(arguments, scratch);
+  ASSERT_EQ(roomy.exitStatus, 0) << roomy.err;
+  const uintmax_t videoBytes = fs::file_size(scratch + "/v.mp4");
+  const std::string disk = scratch + "/disk";
+  fs::create_directory(disk);
+  const long pages =
+      pagesFor(kWavBytesPerSecond) + pagesFor(sizeof kPrevious) + pagesFor(videoBytes) - 2;
+  const std::string refused = mountSmallDisk(disk, kibOfPages(pages));
+  if (!refused.empty()) {
+    fs::remove_all(scratch);
+    GTEST_SKIP() << refused << "; the stand-in encoder's test covers a broken video";
+  }
+  writeFile(disk, "v.mp4", kPrevious);
+
+  const ProcessResult full = capture(arguments, disk);
+  EXPECT_EQ(full.exitStatus, 1) << full.err;
+  const std::vector<std::string> own = ownLines(full.err);
+  ASSERT_EQ(own.size(), 1u) << full.err;
+  EXPECT_NE(own[0].rfind("sandcapture: wrote ", 0), 0u) << own[0];
+  EXPECT_EQ(namesIn(disk), std::vector<std::string>{"v.mp4"});
+  EXPECT_EQ(readFile(disk + "/v.mp4"), kPrevious);
+  umount2(disk.c_str(), MNT_DETACH);
+  fs::remove_all(scratch);
+}
+
+TEST(SandcaptureFullDisk, PicturesThatDoNotFitAreOneLineWithNothingFromLibpng) {
+  const std::string scratch = makeTempDir();
+  // Room for the sound and a few pictures.
+  const std::string refused = mountSmallDisk(scratch, kibOfPages(pagesFor(kWavBytesPerSecond) + 8));
+  if (!refused.empty()) {
+    fs::remove_all(scratch);
+    GTEST_SKIP() << refused << "; the PNG writer's own test covers a failed write";
+  }
+  const ProcessResult result = capture(
+      {"--data", kDataDir, "--seconds", "1", "--fps", "30", "--size", "320x240", "--frames", "f"},
+      scratch);
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::vector<std::string> lines = linesSaid(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_NE(lines[0].find(".png: No space left on device"), std::string::npos) << lines[0];
+  EXPECT_TRUE(namesIn(scratch).empty());
+  umount2(scratch.c_str(), MNT_DETACH);
+  fs::remove_all(scratch);
+}
+
+TEST(SandcapturePng, AFailedWriteIsToldToTheCaptureAndLibpngPrintsNothing) {
+  constexpr int kSide = 256;
+  std::vector<uint8_t> noise(kSide * kSide * 3);  // does not compress below stdio's buffer
+  uint32_t state = 1;
+  for (uint8_t& byte : noise) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  std::string problem;
+  testing::internal::CaptureStderr();
+  const bool written = writePng("/dev/full", kSide, kSide, noise.data(), problem);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(written);
+  EXPECT_EQ(problem, std::strerror(ENOSPC));
+  EXPECT_EQ(printed, "");
+}
+
+// Encoder stand-ins that read every frame and exit with status 0 but leave
+// no whole video; the capture must read the result back to see it.
+struct BrokenVideo {
+  const char* name;
+  const char* script;  // {real} stands for the real ffmpeg
+  const char* reason;  // in the capture's line
+  bool needsFfmpeg;
+};
+
+TEST(SandcaptureRefuses, AVideoTheEncoderLeftBrokenInOneLineAndTheOldVideoStays) {
+  const std::string ffprobe = realProgram("ffprobe");
+  if (ffprobe.empty()) {
+    GTEST_SKIP() << "no ffprobe on this machine to read a video back";
+  }
+  const std::string ffmpeg = realProgram("ffmpeg");
+  const BrokenVideo cases[] = {
+      {"cut short", R"(for last; do :; done
+/bin/cat >/dev/null
+printf '\000\000\000\040ftypisom\000\000\002\000isomiso2avc1mp41\000\000\000\010free' >"$last"
+)",
+       "(ffprobe: moov atom not found)", false},
+      {"never written", "/bin/cat >/dev/null\n", "(ffprobe: No such file or directory)", false},
+      {"two pictures, no sound",
+       R"(for a; do shift; [ "$a" = 1:a:0 ] && a=0:v:0; set -- "$@" "$a"; done
+exec {real} "$@"
+)",
+       "(2 video streams where one was due)", true},
+  };
+  for (const BrokenVideo& broken : cases) {
+    if (broken.needsFfmpeg && ffmpeg.empty()) {
+      continue;
+    }
+    const std::string scratch = makeTempDir();
+    const std::string bin = makeTempDir();
+    writeScript(bin, "ffmpeg",
+                std::regex_replace(broken.script, std::regex(R"(\{real\})"), ffmpeg));
+    writeFile(scratch, "v.mp4", kPrevious);
+    const ProcessResult result = capture(
+        {"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "64x48", "--out", "v.mp4"},
+        scratch, {{"PATH", bin + ":" + fs::path(ffprobe).parent_path().string()}});
+    EXPECT_EQ(result.exitStatus, 1) << broken.name;
+    const std::vector<std::string> lines = linesSaid(result.err);
+    ASSERT_EQ(lines.size(), 1u) << broken.name << "\n" << result.err;
+    EXPECT_EQ(lines[0], "sandcapture: the video ffmpeg wrote is incomplete " +
+                            std::string(broken.reason) + "; " + fs::canonical(scratch).string() +
+                            "/v.mp4 is left as it was");
+    EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << broken.name;
+    EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << broken.name;
+    fs::remove_all(scratch);
+    fs::remove_all(bin);
+  }
+}
+
+// A child stopped with SIGSTOP mid-capture: a render worker, or the
+// encoder's reader. The stand-in encoder reads every frame, then would go on
+// for two minutes, longer than the test waits: the capture must end it, not
+// wait for it.
+struct StoppedChild {
+  const char* name;
+  bool encoder;
+  const char* line;  // a regular expression
+};
+
+TEST(SandcaptureJobs, AStoppedChildFailsTheCaptureInOneLineWithinTheLimit) {
+  const StoppedChild cases[] = {
+      {"worker", false,
+       R"(sandcapture: render worker ([12]) of 2 is stuck: frame (\d+) has not come in 5 s)"},
+      {"encoder", true, R"(sandcapture: ffmpeg is stuck: it has not taken frame (\d+) in 5 s)"},
+  };
+  for (const StoppedChild& stopped : cases) {
+    const std::string scratch = makeTempDir();
+    const std::string tools = makeTempDir();  // apart, so that scratch holds only the capture
+    writeScript(tools, "ffmpeg", "/bin/cat >/dev/null\nexec /bin/sleep 120\n");
+    writeScript(tools, "ffprobe", "exit 1\n");  // never reached
+    writeFile(scratch, "v.mp4", kPrevious);
+    ProcessOptions options;
+    options.workingDir = scratch;
+    options.environment = {{"PATH", tools}, {"SANDCAPTURE_STALL_SECONDS", "5"}};
+    BackgroundProcess capture({SANDCAPTURE_PATH, "--data", kDataDir, "--seconds", "10", "--fps",
+                               "30", "--size", "320x240", "--jobs", "2", "--out", "v.mp4"},
+                              options, tools + "/out.txt", tools + "/err.txt");
+    // The encoder starts once the workers are set up: from then on frames flow.
+    std::vector<pid_t> workers, readers;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readers.empty() && capture.running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (pid_t pid : childrenNamed(getpid(), "sandcapture")) {
+        workers = childrenNamed(pid, "sandcapture");
+        for (pid_t encoder : childrenNamed(pid, "ffmpeg")) {
+          readers = childrenNamed(encoder, "cat");
+        }
+      }
+    }
+    ASSERT_EQ(readers.size(), 1u) << stopped.name;
+    ASSERT_EQ(workers.size(), 2u) << stopped.name;
+    const pid_t target = stopped.encoder ? readers[0] : workers[1];
+    ASSERT_EQ(kill(target, SIGSTOP), 0) << stopped.name;
+
+    EXPECT_EQ(capture.waitFor(60), 1) << stopped.name;
+    if (stopped.encoder) {
+      kill(target, SIGKILL);  // the capture ended its stand-in, not the stand-in's own child
+    }
+    const std::string err = readFile(tools + "/err.txt");
+    const std::vector<std::string> lines = linesSaid(err);
+    ASSERT_EQ(lines.size(), 1u) << stopped.name << "\n" << err;
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(lines[0], parts, std::regex(stopped.line))) << lines[0];
+    if (!stopped.encoder) {
+      // Worker N of 2 draws frames N - 1, N + 1, ...
+      EXPECT_EQ(std::stoi(parts[2]) % 2, std::stoi(parts[1]) - 1) << lines[0];
+    }
+    EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << stopped.name;
+    EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << stopped.name;
+    fs::remove_all(scratch);
+    fs::remove_all(tools);
+  }
+}
+
+// ffmpeg found through a relative PATH entry is started by its absolute
+// path, since the capture enters the data folder first.
+struct RelativePath {
+  const char* path;
+  const char* folder;  // of the stand-in, in the capture's working directory
+};
+
+TEST(SandcaptureRefuses, NothingWhenPathFindsFfmpegThroughARelativeEntry) {
+  const RelativePath cases[] = {{"bin", "bin"}, {"./bin/", "bin"}, {"/nonexistent:", "."}};
+  for (const RelativePath& relative : cases) {
+    const std::string scratch = makeTempDir();
+    const std::string folder = scratch + "/" + relative.folder;
+    fs::create_directories(folder);
+    // Says by which path it was started, reads every frame, and fails in a way of its own.
+    const std::string stand = writeScript(
+        folder, "ffmpeg", "echo \"$0\" >" + scratch + "/started\n/bin/cat >/dev/null\nexit 3\n");
+    writeScript(folder, "ffprobe", "exit 1\n");  // never reached
+    const ProcessResult result = capture(
+        {"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "64x48", "--out", "v.mp4"},
+        scratch, {{"PATH", relative.path}});
+    EXPECT_EQ(result.exitStatus, 1) << relative.path;
+    EXPECT_EQ(ownLines(result.err),
+              std::vector<std::string>{
+                  "sandcapture: ffmpeg failed (exit status 3); its messages are above"})
+        << relative.path << "\n"
+        << result.err;
+    const std::string started = readFile(scratch + "/started");
+    ASSERT_FALSE(started.empty()) << relative.path;
+    EXPECT_EQ(started[0], '/') << started;
+    EXPECT_TRUE(fs::equivalent(started.substr(0, started.size() - 1), stand)) << started;
+    fs::remove_all(scratch);
+  }
+}
+
+// What to do when ffmpeg or the data is missing: the Debian package, and the
+// source tree's script only to a build inside the tree; the folders looked in.
+TEST(SandcaptureRefuses, MissingFfmpegOrMusicWithWhatToDoAndWhereItLooked) {
+  const std::string scratch = fs::canonical(makeTempDir()).string();
+  const std::string source = fs::canonical(SAND_SOURCE_DIR).string();
+  // Installed trees away from the source: one without data, one whose music is damaged.
+  const auto install = [&scratch](const std::string& prefix) {
+    fs::create_directories(scratch + "/" + prefix + "/bin");
+    fs::copy_file(SANDCAPTURE_PATH, scratch + "/" + prefix + "/bin/sandcapture");
+    return scratch + "/" + prefix + "/bin/sandcapture";
+  };
+  const auto dataOf = [&scratch](const std::string& prefix) {
+    return (fs::path(scratch) / prefix / "bin" / SAND_INSTALLED_DATA_DIR).lexically_normal();
+  };
+  const std::string bare = install("bare");
+  const std::string damaged = install("damaged");
+  fs::create_directories(dataOf("damaged"));
+  writeFile(dataOf("damaged").string(), "05reer06.ogg", "not a sound file");
+  fs::create_directories(scratch + "/work/nodata");
+  fs::create_directories(scratch + "/empty");
+  fs::create_directories(scratch + "/ffmpeg-only");
+  writeScript(scratch + "/ffmpeg-only", "ffmpeg", "exit 0\n");  // no ffprobe beside it
+
+  const std::string instead = " or use --frames DIR to write pictures and sound instead";
+  struct Case {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string path;  // PATH
+    std::string line;
+  };
+  const Case cases[] = {
+      {SANDCAPTURE_PATH,
+       {"--out", "v.mp4"},
+       scratch + "/empty",
+       "ffmpeg is not on PATH: install it (apt install ffmpeg, or " + source +
+           "/scripts/install-deps.sh)" + instead},
+      {bare,
+       {"--out", "v.mp4"},
+       scratch + "/empty",
+       "ffmpeg is not on PATH: install it (apt install ffmpeg)" + instead},
+      {bare,
+       {"--out", "v.mp4"},
+       scratch + "/ffmpeg-only",
+       "ffprobe, which comes with ffmpeg and checks the video it writes, is not on PATH: "
+       "install it (apt install ffmpeg)" +
+           instead},
+      {bare,
+       {"--frames", "f"},
+       "/usr/bin:/bin",
+       "cannot read the music 05reer06.ogg in the working directory " + scratch + "/work nor in " +
+           dataOf("bare").string() +
+           ", the installed data folder; name the data folder with --data DIR"},
+      {damaged,
+       {"--frames", "f"},
+       "/usr/bin:/bin",
+       "cannot read the music 05reer06.ogg in " + dataOf("damaged").string() +
+           ", the installed data folder"},
+      {SANDCAPTURE_PATH,
+       {"--data", "nodata", "--frames", "f"},
+       "/usr/bin:/bin",
+       "cannot read the music 05reer06.ogg in nodata"},
+  };
+  for (const Case& test : cases) {
+    std::vector<std::string> command = {test.program};
+    command.insert(command.end(), test.arguments.begin(), test.arguments.end());
+    ProcessOptions options;
+    options.workingDir = scratch + "/work";
+    options.environment = {{"PATH", test.path}};
+    const ProcessResult result = runProcess(command, options);
+    EXPECT_EQ(result.exitStatus, 1) << test.line;
+    EXPECT_EQ(result.err, "sandcapture: " + test.line + "\n");
+  }
+  EXPECT_EQ(namesIn(scratch + "/work"), std::vector<std::string>{"nodata"});
+  fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The external video encoder: finding a program on PATH and running it as a
-// child that reads raw frames on its standard input; how a child ended.
+// child that reads raw frames on its standard input, or as one whose output
+// is read back; how a child ended.
 #pragma once
 
 #include <sys/types.h>
@@ -8,8 +9,13 @@
 #include <string>
 #include <vector>
 
-// Full path of the executable `name` in a folder of PATH, or "" when none.
+// Absolute path of the executable `name` in a folder of PATH, or "" when none.
+// Absolute, so that it still names the program once the capture has entered
+// the data folder, whatever relative entry PATH found it in.
 std::string findOnPath(const char* name);
+
+// Absolute path of the executable `name` in `folder`, or "" when none.
+std::string findInFolder(const std::string& folder, const char* name);
 
 struct ChildPipe {
   pid_t pid = -1;
@@ -20,12 +26,27 @@ struct ChildPipe {
 // standard input; the child shares our standard error. pid -1 on failure.
 ChildPipe startWithInputPipe(const std::vector<std::string>& arguments);
 
-// Writes all of `bytes`; false when the child stopped reading.
-bool writeToChild(const ChildPipe& child, const void* bytes, size_t count);
+enum class ChildWrite {
+  kDone,
+  kClosed,  // the child stopped reading
+  kStuck,   // the child took nothing for stallLimit()
+};
+
+// Writes all of `bytes`, waiting no longer than stallLimit() for the child to
+// take more.
+ChildWrite writeToChild(const ChildPipe& child, const void* bytes, size_t count);
 
 // Closes the pipe and waits. Empty when the child exited with status 0,
 // otherwise how it ended ("exit status 1", "signal 9").
 std::string finishChild(ChildPipe& child);
+
+// Kills the child and waits for it: after a failure, nothing it could still
+// write is wanted.
+void killChild(ChildPipe& child);
+
+// Runs `arguments` (the first being the program's path) with no input and
+// collects both its outputs. Its wait status, -1 when it could not be started.
+int runAndRead(const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
 // Waits for the child `pid` to end; its wait status, -1 when it cannot.
 int waitForChild(pid_t pid);

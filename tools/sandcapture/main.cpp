@@ -27,6 +27,8 @@
 #include "tools/sandcapture/render_workers.h"
 #include "tools/sandcapture/soundtrack.h"
 #include "tools/sandcapture/staging.h"
+#include "tools/sandcapture/stall.h"
+#include "tools/sandcapture/video_check.h"
 
 namespace {
 
@@ -50,8 +52,9 @@ void noteInterrupt(int) {
     std::fprintf(stderr, "sandcapture: %s\n", message.c_str());
   }
   stopRenderWorkers();
+  // Not waited for to the end: it would only finish a file about to go.
   if (encoder.pid > 0) {
-    finishChild(encoder);
+    killChild(encoder);
   }
   if (pictures) {
     pictures->finish();
@@ -132,7 +135,12 @@ void captureFrames(const CaptureOptions& options, int64_t frames) {
     const uint8_t* frame = nullptr;
     checkWorkers(waitForFrame(k, frame));
     if (options.framesDir.empty()) {
-      if (!writeToChild(encoder, frame, frameBytes)) {
+      const ChildWrite sent = writeToChild(encoder, frame, frameBytes);
+      if (sent == ChildWrite::kStuck) {
+        fail("ffmpeg is stuck: it has not taken frame " + std::to_string(k) + " in " +
+             std::to_string(stallLimit().count()) + " s");
+      }
+      if (sent == ChildWrite::kClosed) {
         if (interrupted) {
           fail("interrupted");  // the encoder, in our process group, was interrupted too
         }
@@ -154,18 +162,66 @@ void captureFrames(const CaptureOptions& options, int64_t frames) {
   }
 }
 
-// Where an installed sandcapture finds the demo's data: SAND_INSTALLED_DATA_DIR
-// (set by the install layout, such as ../share/sanddemo) from the folder that
-// holds the program, wherever the installed tree has been moved; "." when the
-// music is not there.
-std::string defaultDataDir() {
+// The folder that holds this program; empty when it cannot be told.
+std::filesystem::path programFolder() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) {
-    return ".";
+  return error ? std::filesystem::path() : program.parent_path();
+}
+
+// Where an installed sandcapture finds the demo's data: SAND_INSTALLED_DATA_DIR
+// (set by the install layout, such as ../share/sanddemo) from the folder that
+// holds the program, wherever the installed tree has been moved; empty when
+// the program's folder cannot be told.
+std::string installedDataDir() {
+  const std::filesystem::path folder = programFolder();
+  return folder.empty() ? "" : (folder / SAND_INSTALLED_DATA_DIR).lexically_normal().string();
+}
+
+// The installed data folder when the music is there, else ".".
+std::string defaultDataDir(const std::string& installed) {
+  std::error_code error;
+  return !installed.empty() && std::filesystem::exists(installed + "/" + kMusicFile, error)
+             ? installed
+             : ".";
+}
+
+// Which folders the music was looked for in, for the line that says it is
+// missing: --data's alone, else the installed one then the working directory.
+std::string musicProblem(const std::string& dataDir, bool given, const std::string& installed) {
+  const std::string missing = std::string("cannot read the music ") + kMusicFile + " in ";
+  if (given) {
+    return missing + dataDir;
   }
-  const std::filesystem::path installed = program.parent_path() / SAND_INSTALLED_DATA_DIR;
-  return std::filesystem::exists(installed / kMusicFile, error) ? installed.string() : ".";
+  if (dataDir == installed) {
+    return missing + installed + ", the installed data folder";
+  }
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).string();
+  return missing + "the working directory " + here +
+         (installed.empty() ? "" : " nor in " + installed + ", the installed data folder") +
+         "; name the data folder with --data DIR";
+}
+
+// How to get ffmpeg: the Debian package, which only recommends it; and, when
+// this program runs from a build inside the source tree, the tree's script.
+std::string ffmpegInstallHint() {
+  std::error_code error;
+  for (std::filesystem::path folder = programFolder(); folder.has_relative_path();
+       folder = folder.parent_path()) {
+    const std::filesystem::path script = folder / "scripts/install-deps.sh";
+    if (std::filesystem::exists(folder / "tools/sandcapture/main.cpp", error) &&
+        std::filesystem::exists(script, error)) {
+      return "apt install ffmpeg, or " + script.string();
+    }
+  }
+  return "apt install ffmpeg";
+}
+
+// ffprobe reads the finished video back; the one beside ffmpeg belongs with it.
+std::string findFfprobe(const std::string& ffmpeg) {
+  const std::string beside = findInFolder(parentFolder(ffmpeg), "ffprobe");
+  return beside.empty() ? findOnPath("ffprobe") : beside;
 }
 
 }  // namespace
@@ -184,12 +240,19 @@ int main(int argc, char** argv) {
   const bool video = !options.outFile.empty();
 
   std::string ffmpeg;
+  std::string ffprobe;
   if (video) {
+    const std::string instead = "or use --frames DIR to write pictures and sound instead";
     ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) {
+      fail("ffmpeg is not on PATH: install it (" + ffmpegInstallHint() + ") " + instead);
+    }
+    ffprobe = findFfprobe(ffmpeg);
+    if (ffprobe.empty()) {
       fail(
-          "ffmpeg is not on PATH: install it (scripts/install-deps.sh) or use --frames DIR "
-          "to write pictures and sound instead");
+          "ffprobe, which comes with ffmpeg and checks the video it writes, is not on PATH: "
+          "install it (" +
+          ffmpegInstallHint() + ") " + instead);
     }
   }
   const std::string target = absolutePath(video ? options.outFile : options.framesDir);
@@ -200,8 +263,10 @@ int main(int argc, char** argv) {
   }
 
   // The demo reads its data files from the working directory.
-  if (options.dataDir.empty()) {
-    options.dataDir = defaultDataDir();
+  const bool dataGiven = !options.dataDir.empty();
+  const std::string installed = installedDataDir();
+  if (!dataGiven) {
+    options.dataDir = defaultDataDir(installed);
   }
   if (chdir(options.dataDir.c_str()) != 0) {
     fail("cannot enter the data folder " + options.dataDir + ": " + std::strerror(errno));
@@ -209,7 +274,7 @@ int main(int argc, char** argv) {
   StreamDecoder music;
   const int64_t trackUs = music.open(kMusicFile) ? trackMicros(music) : 0;
   if (trackUs <= 0) {
-    fail(std::string("cannot read the music ") + kMusicFile + " in " + options.dataDir);
+    fail(musicProblem(options.dataDir, dataGiven, installed));
   }
   if (options.seconds == 0) {
     options.seconds = (trackUs + kMicrosPerSecond - 1) / kMicrosPerSecond;
@@ -247,10 +312,22 @@ int main(int argc, char** argv) {
 
   if (video) {
     const std::string ended = finishChild(encoder);
+    if (interrupted) {
+      fail("interrupted");
+    }
     if (!ended.empty()) {
       fail("ffmpeg failed (" + ended + "); its messages are above");
     }
-    if (rename((staging + "/" + kVideoName).c_str(), target.c_str()) != 0) {
+    const std::string staged = staging + "/" + kVideoName;
+    const std::string problem = videoProblem(ffprobe, staged, frames, options.seconds);
+    if (interrupted) {
+      fail("interrupted");
+    }
+    if (!problem.empty()) {
+      fail("the video ffmpeg wrote is incomplete (" + problem + "); " + target +
+           " is left as it was");
+    }
+    if (rename(staged.c_str(), target.c_str()) != 0) {
       fail("cannot rename the video to " + target + ": " + std::strerror(errno));
     }
     removeStaging(staging);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "app/demo.h"
 #include "platform/frame_clock.h"
 #include "tools/sandcapture/encoder_process.h"
+#include "tools/sandcapture/stall.h"
 
 namespace {
 
@@ -234,8 +237,26 @@ WorkerWait workerEnded(int index) {
   return WorkerWait::kFailed;
 }
 
-WorkerWait readNote(int index, int64_t& note) {
+// Reads worker `index`'s next note, waiting until `deadline` at most; `due`
+// names what is awaited for the line that says the worker is stuck: a frame,
+// or kReadyNote for its set-up.
+WorkerWait readNote(int index, int64_t due, std::chrono::steady_clock::time_point deadline,
+                    int64_t& note) {
   Worker& worker = workers[index];
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  pollfd notes = {worker.notes, POLLIN, 0};
+  const int ready = poll(&notes, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+  if (ready < 0 && errno == EINTR) {
+    return WorkerWait::kInterrupted;
+  }
+  if (ready == 0) {
+    failure = workerName(index) + " is stuck: " +
+              (due == kReadyNote ? std::string("it was not set up")
+                                 : "frame " + std::to_string(due) + " has not come") +
+              " in " + std::to_string(stallLimit().count()) + " s";
+    return WorkerWait::kFailed;
+  }
   // A note is written whole (well under PIPE_BUF), so it is read whole or not at all.
   const ssize_t got = read(worker.notes, &note, sizeof note);
   if (got < 0 && errno == EINTR) {
@@ -289,7 +310,9 @@ WorkerWait startRenderWorkers(const RenderJob& renderJob, int count) {
       return WorkerWait::kFailed;
     }
     int64_t note = 0;
-    const WorkerWait ready = index == 0 ? readNote(0, note) : WorkerWait::kDone;
+    const WorkerWait ready =
+        index == 0 ? readNote(0, kReadyNote, std::chrono::steady_clock::now() + stallLimit(), note)
+                   : WorkerWait::kDone;
     if (ready != WorkerWait::kDone) {
       return ready;
     }
@@ -299,9 +322,10 @@ WorkerWait startRenderWorkers(const RenderJob& renderJob, int count) {
 
 WorkerWait waitForFrame(int64_t frame, const uint8_t*& rgb) {
   const int index = static_cast<int>(frame % workerCount);
+  const auto deadline = std::chrono::steady_clock::now() + stallLimit();
   int64_t note = kReadyNote;
   while (note == kReadyNote) {
-    const WorkerWait got = readNote(index, note);
+    const WorkerWait got = readNote(index, frame, deadline, note);
     if (got != WorkerWait::kDone) {
       return got;
     }
