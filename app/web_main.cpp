@@ -4,11 +4,17 @@
 // (shell.html) owns the start screen: a click or key there calls startDemo,
 // which starts the music and the sand from the beginning; Escape, or leaving
 // full screen, calls stopDemo and the page shows the start screen again.
+// A hidden tab pauses the demo (pauseDemo, resumeDemo): the music, the sand
+// and the box's spin all stand still and go on together from where they
+// stood, without the desktop's catch-up of the time missed. The canvas has
+// as many pixels as the screen shows (useCanvasSize), the picture the same.
 // With --frame K --fps N (the page's ?frame=K&fps=N) it shows frame K of a
 // capture at N fps instead, through the capture's virtual clocks, with no
 // sound: a preview and test aid.
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,8 @@
 #include "assets/sand_picture.h"
 #include "platform/frame_clock.h"
 #include "platform/sound/stream_decoder.h"
+#include "platform/web/line_scale.h"
+#include "platform/web/web_audio.h"
 #include "render/credits.h"
 #include "sim/music_clock.h"
 
@@ -26,7 +34,10 @@ extern "C" void stopDemo();
 namespace {
 
 bool running = false;
-uint32_t startTicks = 0;  // SDL_GetTicks at the start click
+bool paused = false;        // while the tab is hidden
+uint32_t startTicks = 0;    // SDL_GetTicks at the start click, moved on by each pause
+uint32_t pausedTicks = 0;   // SDL_GetTicks at the pause
+int32_t largestStepMs = 0;  // of the simulation in one frame, since last asked
 
 // The demo's timer counts from the start click, as the desktop's counts from
 // start-up, so every start spins the box and scrolls the credits afresh.
@@ -51,8 +62,20 @@ void playFrame() {
       stopDemo();
     }
   }
-  if (running) {
+  if (running && !paused) {
+    const int32_t before = simTimeMs;
     renderFrame();
+    if (simTimeMs - before > largestStepMs) {
+      largestStepMs = simTimeMs - before;
+    }
+  }
+}
+
+void resumeIfPaused() {
+  if (paused) {
+    paused = false;
+    startTicks += SDL_GetTicks() - pausedTicks;
+    resumeSoundOutput();
   }
 }
 
@@ -85,6 +108,7 @@ bool parseCount(const char* text, long low, long high, long& value) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void startDemo() {
+  resumeIfPaused();
   resetSimState();
   // Built afresh at every start, so the picture is not kept.
   SDL_FreeSurface(buildGrainFieldFromPicture(kSandPictureFile));
@@ -99,6 +123,7 @@ EMSCRIPTEN_KEEPALIVE void stopDemo() {
     return;
   }
   running = false;
+  resumeIfPaused();
   FSOUND_Stream_Stop(musicStream);
   EM_ASM({
     if (Module.onDemoStopped)
@@ -106,9 +131,40 @@ EMSCRIPTEN_KEEPALIVE void stopDemo() {
   });
 }
 
+EMSCRIPTEN_KEEPALIVE void pauseDemo() {
+  if (running && !paused) {
+    paused = true;
+    pausedTicks = SDL_GetTicks();
+    pauseSoundOutput();
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void resumeDemo() {
+  resumeIfPaused();
+}
+
+// The page has sized the canvas's pixels: the picture fills them, its lines
+// as much wider as the pixels are smaller.
+EMSCRIPTEN_KEEPALIVE void useCanvasSize() {
+  int width = 0;
+  int height = 0;
+  emscripten_get_canvas_element_size("#canvas", &width, &height);
+  if (width > 0 && height > 0) {
+    glViewport(0, 0, width, height);
+    setLineWidthScale(static_cast<float>(width) / kScreenWidth);
+  }
+}
+
 // The music position the demo sees now, in ms: what the page's tests watch.
 EMSCRIPTEN_KEEPALIVE int32_t demoMusicMs() {
   return FSOUND_Stream_GetTime(musicStream);
+}
+
+// The most simulated time one frame has run since the last call, in ms.
+EMSCRIPTEN_KEEPALIVE int32_t demoLargestStepMs() {
+  const int32_t largest = largestStepMs;
+  largestStepMs = 0;
+  return largest;
 }
 
 }  // extern "C"
@@ -136,6 +192,8 @@ int main(int argc, char** argv) {
   }
   openCanvas();
   initScene(kScreenWidth, kScreenHeight);
+  EM_ASM({ Module.sizeCanvas(); });
+  useCanvasSize();
   if (preview) {
     // Drawn once: the canvas keeps showing it. Drawing it again would not
     // give the same picture, since a frame leaves line smoothing on for the

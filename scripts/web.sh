@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the demo for the browser into build-web/ and serves it on
-# http://127.0.0.1:8000/. Installs what is missing first: Debian's emscripten
-# and chromium, the npm packages of the browser tests (pinned in
-# tests/web/package-lock.json), and the libogg and libvorbis sources, fetched
-# as Debian source packages into build-web/sources with a source list of its
-# own, so the machine's apt configuration stays as it is.
+# Builds the demo for the browser into build-web/ and serves it, compressed,
+# on http://127.0.0.1:8000/. Installs what is missing first: Debian's
+# emscripten and chromium, the npm packages of the tests and the server
+# (pinned in tests/web/package-lock.json), and the libogg and libvorbis
+# sources, fetched as Debian source packages into build-web/sources with a
+# source list of its own, so the machine's apt configuration stays as it is.
 # Usage: scripts/web.sh [--port N] [--build-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,7 +63,9 @@ fetch_sources() {
 }
 
 fetch_sources
-if [[ ! -d "$root/tests/web/node_modules" ]]; then
+# Again whenever the lock file has changed since the last install.
+modules=$root/tests/web/node_modules
+if [[ ! -f "$modules/.package-lock.json" || "$root/tests/web/package-lock.json" -nt "$modules/.package-lock.json" ]]; then
   (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 emcmake cmake -S "$root/platform/web" -B "$build" -G Ninja \
@@ -75,6 +77,5 @@ cmake --build "$build"
 if ((serve)); then
   check_port
   echo "The demo is served at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-  cd "$build/site"
-  exec python3 -m http.server --bind 127.0.0.1 "$port"
+  exec "$root/scripts/web-serve.sh" "$build/site" "$port"
 fi

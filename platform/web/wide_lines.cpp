@@ -3,12 +3,15 @@
 // Keeps the state a line draw depends on (the arrays it reads, the current
 // colour, the width) as the calls set it, and turns each line into two
 // triangles in normalised device coordinates, drawn with identity matrices.
+// On a canvas with more pixels than the demo's 1024 x 768 (a sharp screen),
+// widths are scaled to match (platform/web/line_scale.h).
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/line_gl.h"
+#include "platform/web/line_scale.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ struct QuadVertex {
 };
 
 GLfloat widthAsked = 1;
+GLfloat widthScale = 1;  // canvas pixels per pixel of the demo's screen
 bool lineSmooth = false;
 GLenum currentMatrixMode = GL_MODELVIEW;
 ClientArray vertexArray;
@@ -102,8 +106,10 @@ struct Reach {
 // half-pixel fringe (its coverage goes to alpha, which the scene's drawing
 // with blending off ignores), the ends extended by half the width less half
 // a pixel.
+// On a sharper canvas every reach, fringe included, grows by the scale, so
+// the quad covers the same part of the picture.
 Reach reachOf(double dx, double dy) {
-  const double half = widthAsked / 2.0;
+  const double half = widthAsked * widthScale / 2.0;
   if (!lineSmooth) {
     return std::fabs(dx) >= std::fabs(dy) ? Reach{0, half, 0, 0} : Reach{half, 0, 0, 0};
   }
@@ -111,8 +117,8 @@ Reach reachOf(double dx, double dy) {
   const double length = std::hypot(dx, dy);
   const double ux = length > 1e-9 ? dx / length : 1;
   const double uy = length > 1e-9 ? dy / length : 0;
-  const double across = half + 0.5;
-  const double along = half - 0.5;
+  const double across = half + 0.5 * widthScale;
+  const double along = half - 0.5 * widthScale;
   return {-uy * across, ux * across, ux * along, uy * along};
 }
 
@@ -272,7 +278,7 @@ void drawArrays(GLenum mode, GLint first, GLsizei count) {
   const bool readable =
       vertexArray.enabled && vertexArray.type == GL_FLOAT && vertexArray.size == 3 &&
       (!colorArray.enabled || (colorArray.type == GL_UNSIGNED_BYTE && colorArray.size == 4));
-  if (mode != GL_LINES || widthAsked <= 1 || !readable || count < 2) {
+  if (mode != GL_LINES || widthAsked * widthScale <= 1 || !readable || count < 2) {
     glDrawArrays(mode, first, count);
     return;
   }
@@ -294,3 +300,7 @@ void hint(GLenum target, GLenum mode) {
 }
 
 }  // namespace lineGl
+
+void setLineWidthScale(float scale) {
+  widthScale = scale > 0 ? scale : 1;
+}

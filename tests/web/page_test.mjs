@@ -1,20 +1,24 @@
 // The browser build in Debian's Chromium, headless with WebGL on the
-// processor: the start screen, the music and the moving sand after a key,
-// Escape back to the start screen and a fresh start, the 4:3 canvas at any
-// window size, frame previews against sandcapture's pictures, and pages whose
-// data files are missing.
+// processor and the browser's default autoplay policy: the start screen, the
+// sound unlocked by the first click, the moving sand, Escape back to the
+// start screen and a fresh start, a hidden tab pausing music and sand
+// together, the 4:3 canvas at any window size and on a phone, frame previews
+// against sandcapture's pictures (on a sharp screen too), pages whose data
+// files are missing, and the compressed files scripts/web.sh's server sends.
 // Usage: node page_test.mjs SITE_DIR SANDCAPTURE DATA_DIR
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {after, before, test} from 'node:test';
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
 const [siteDir, sandcapture, dataDir] = process.argv.slice(2);
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const kWidth = 1024;
 const kHeight = 768;
 
@@ -24,11 +28,20 @@ const kHeight = 768;
 const kMeanLimit = 1.0;
 const kFarOffLimit = 0.015;
 const kFarOff = 48;
+// On a sharp screen each grain's edges fall on finer pixels than the scaled-up
+// picture's, so more pixels differ. Measured here at ratio 2: mean 1.8,
+// 1.5 %; with lines left at their 1x width (half as wide as they should be)
+// 4.5 and 4.6 %.
+const kSharpMeanLimit = 2.5;
+const kSharpFarOffLimit = 0.025;
 const kCaptureFps = 2;
+// On a sharp screen (ratio 2) the preview draws twice the pixels each way,
+// compared with sandcapture's picture scaled up.
 const kPreviewFrames = [
-  {frame: 0, what: 'the start'},
-  {frame: 3, what: 'mid-fall'},
-  {frame: 80, what: 'a settled pile with credits'},
+  {frame: 0, what: 'the start', ratio: 1},
+  {frame: 3, what: 'mid-fall', ratio: 1},
+  {frame: 80, what: 'a settled pile with credits', ratio: 1},
+  {frame: 80, what: 'a settled pile with credits, on a sharp screen', ratio: 2},
 ];
 
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
@@ -56,14 +69,15 @@ function serve(request, response) {
   fs.createReadStream(file).pipe(response);
 }
 
-async function openPage(address, width = kWidth, height = kHeight) {
+async function openPage(address, viewport = {}) {
   const page = await browser.newPage();
-  await page.setViewport({width, height});
+  await page.setViewport({width: kWidth, height: kHeight, ...viewport});
   page.problems = [];
   page.warnings = [];  // the demo's own lines on standard error go to the console as warnings
   page.on('console', (message) => {
     if (message.type() === 'error') page.problems.push(message.text());
-    if (message.type() === 'warn') page.warnings.push(message.text());
+    // Less the notes of Chromium's own GL driver on its software renderer.
+    if (message.type() === 'warn' && !/GL Driver Message/.test(message.text())) page.warnings.push(message.text());
   });
   page.on('pageerror', (error) => page.problems.push(error.message));
   page.on('response', (response) => {
@@ -79,6 +93,8 @@ function waitForState(page, state) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
+const audioState = (page) => page.evaluate(() => sandAudioState());
+const canvasRect = (page) => page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
 const fullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
 
@@ -107,6 +123,28 @@ function difference(a, b, x0 = 0, y0 = 0, x1 = a.width, y1 = a.height) {
   return {mean: sum / pixels / 3, farOff: farOff / pixels};
 }
 
+// The picture scaled up `ratio` times each way, each pixel repeated.
+function scaledUp(picture, ratio) {
+  const scaled = new PNG({width: picture.width * ratio, height: picture.height * ratio});
+  for (let y = 0; y < scaled.height; ++y) {
+    for (let x = 0; x < scaled.width; ++x) {
+      const from = (Math.floor(y / ratio) * picture.width + Math.floor(x / ratio)) * 4;
+      picture.data.copy(scaled.data, (y * scaled.width + x) * 4, from, from + 4);
+    }
+  }
+  return scaled;
+}
+
+// The 4:3 picture wholly inside the viewport, centred, filling one direction.
+function assertFitted(rect, width, height) {
+  const where = `${JSON.stringify(rect)} in ${width} x ${height}`;
+  assert.ok(Math.abs(rect.width / rect.height - 4 / 3) < 0.005, `4:3: ${where}`);
+  assert.ok(Math.abs(rect.width - width) <= 1 || Math.abs(rect.height - height) <= 1, `fills one direction: ${where}`);
+  assert.ok(rect.left >= 0 && rect.top >= 0 && rect.right <= width && rect.bottom <= height, `inside: ${where}`);
+  assert.ok(Math.abs(rect.left - (width - rect.right)) <= 1, `centred across: ${where}`);
+  assert.ok(Math.abs(rect.top - (height - rect.bottom)) <= 1, `centred down: ${where}`);
+}
+
 before(async () => {
   server = http.createServer(serve);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -114,8 +152,7 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
-      '--disable-background-networking', '--disable-component-update', '--no-first-run',
+    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--disable-background-networking', '--disable-component-update', '--no-first-run',
       '--disable-gpu-vsync'],
   });
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sand-web-'));
@@ -127,26 +164,29 @@ after(async () => {
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
-test('a key starts music and sand full screen; Escape returns to the start screen; a click starts over', async () => {
+test('a click starts sound and sand full screen; Escape returns to the start screen; a key starts over', async () => {
   const page = await openPage('');
   await waitForState(page, 'ready');
   assert.ok(await visible(page, '#start'), 'the start screen shows');
-  assert.deepEqual(await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON()),
+  assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: click to start$/);
+  assert.deepEqual(await canvasRect(page),
     {x: 0, y: 0, left: 0, top: 0, width: kWidth, height: kHeight, right: kWidth, bottom: kHeight});
   assert.equal(await musicMs(page), 0, 'no music before the start');
+  assert.notEqual(await audioState(page), 'running', 'no sound before the viewer asks for it');
 
-  await page.keyboard.press('Space');
+  await page.click('#start');
   await waitForState(page, 'running');
+  assert.deepEqual(page.warnings, [], 'no warnings on a normal load, the toolchain\'s included');
   assert.ok(!(await visible(page, '#start')));
   assert.ok(await fullScreen(page), 'the start asks for full screen, which this browser allows');
-  // The position comes from the buffers the audio callback renders and the
-  // browser schedules: both must keep moving on, through a running context.
+  // The position comes from the buffers scheduled on the audio context and
+  // its clock: both must keep moving on, through a running context.
   const samples = [];
   for (let k = 0; k < 4; ++k) {
     samples.push(await page.evaluate(() => ({
       musicMs: Module._demoMusicMs(),
-      scheduledS: SDL.audio.nextPlayTime,
-      context: SDL.audioContext.state,
+      scheduledS: Module.sandAudio.nextTime,
+      context: sandAudioState(),
     })));
     await pause(700);
   }
@@ -169,7 +209,7 @@ test('a key starts music and sand full screen; Escape returns to the start scree
   assert.ok(!(await fullScreen(page)), 'Escape leaves full screen');
   assert.equal(await musicMs(page), 0, 'Escape stops the music');
 
-  await page.click('#start');
+  await page.keyboard.press('Space');
   await waitForState(page, 'running');
   await pause(500);
   const restarted = await musicMs(page);
@@ -183,23 +223,73 @@ test('a key starts music and sand full screen; Escape returns to the start scree
   await page.close();
 });
 
+test('a hidden tab pauses music and sand together, and both go on from there', async () => {
+  const page = await openPage('');
+  await waitForState(page, 'ready');
+  await page.click('#start');
+  await waitForState(page, 'running');
+  await pause(2000);
+
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, {timeout: 5000});
+  await pause(300);  // for the suspension to take hold
+  const sample = () => page.evaluate(() => ({
+    musicMs: Module._demoMusicMs(), contextS: Module.sandAudio.context.currentTime, context: sandAudioState()}));
+  const atHiding = await sample();
+  await pause(3000);
+  const beforeReturn = await sample();
+  assert.equal(beforeReturn.context, 'suspended', 'no sound while hidden');
+  assert.ok(beforeReturn.contextS - atHiding.contextS < 0.05 && beforeReturn.musicMs - atHiding.musicMs < 50,
+    `no audio advances while hidden: ${JSON.stringify({atHiding, beforeReturn})}`);
+
+  await page.evaluate(() => Module._demoLargestStepMs());  // from here on
+  await page.bringToFront();
+  await other.close();
+  await page.waitForFunction(() => !document.hidden && sandAudioState() === 'running', {timeout: 5000});
+  // Less what has played since the context resumed, by its own clock.
+  const atReturn = await sample();
+  const resumedAtMs = atReturn.musicMs - 1000 * (atReturn.contextS - beforeReturn.contextS);
+  assert.ok(Math.abs(resumedAtMs - atHiding.musicMs) < 100,
+    `the music goes on from where it was: ${JSON.stringify({atHiding, atReturn})}`);
+  await pause(1500);
+  assert.equal(await page.evaluate(() => sandDemoState()), 'running', 'still running, not on the start screen');
+  const later = await musicMs(page);
+  assert.ok(later > atReturn.musicMs + 1000, `the music plays on: ${atReturn.musicMs} ms, then ${later} ms`);
+  const largestStep = await page.evaluate(() => Module._demoLargestStepMs());
+  // A catch-up would run the 3 s hidden in one frame; the first frames after
+  // the tab shows again may take 100 ms or so on the software renderer.
+  assert.ok(largestStep <= 250, `no catch-up burst: one frame ran ${largestStep} ms of the simulation`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('the canvas keeps the 4:3 picture centred with bars, with no scrollbars', async () => {
   for (const [width, height] of [[1200, 700], [800, 900]]) {
-    const page = await openPage('', width, height);
+    const page = await openPage('', {width, height});
     await waitForState(page, 'ready');
-    const layout = await page.evaluate(() => ({
-      canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
-      scrollWidth: document.documentElement.scrollWidth,
-      scrollHeight: document.documentElement.scrollHeight,
-    }));
-    const {canvas} = layout;
-    assert.ok(Math.abs(canvas.width / canvas.height - 4 / 3) < 0.005, JSON.stringify(canvas));
-    assert.ok(canvas.width === width || canvas.height === height, 'fills one direction');
-    assert.ok(Math.abs(canvas.left - (width - canvas.right)) <= 1, 'centred across');
-    assert.ok(Math.abs(canvas.top - (height - canvas.bottom)) <= 1, 'centred down');
-    assert.ok(layout.scrollWidth <= width && layout.scrollHeight <= height, 'no scrollbars');
+    assertFitted(await canvasRect(page), width, height);
+    const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+    assert.ok(scroll[0] <= width && scroll[1] <= height, `no scrollbars: ${scroll}`);
     await page.close();
   }
+});
+
+test('on a phone, upright and turned, the picture fits the screen and a tap starts it', async () => {
+  const phone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
+  const page = await openPage('', phone);
+  await waitForState(page, 'ready');
+  assertFitted(await canvasRect(page), 390, 844);
+  assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
+  await page.tap('#start');
+  await waitForState(page, 'running');
+  await page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
+  await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
+  assertFitted(await canvasRect(page), 844, 390);
+  const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
+  assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  assert.deepEqual(page.problems, []);
+  await page.close();
 });
 
 test('a frame preview shows the picture sandcapture makes of that frame', async (t) => {
@@ -208,35 +298,43 @@ test('a frame preview shows the picture sandcapture makes of that frame', async 
   const seconds = Math.ceil((last + 1) / kCaptureFps);
   execFileSync(sandcapture, ['--data', dataDir, '--fps', String(kCaptureFps), '--seconds',
     String(seconds), '--frames', frames], {stdio: ['ignore', 'ignore', 'inherit']});
-  for (const {frame, what} of kPreviewFrames) {
-    const page = await openPage(`?frame=${frame}&fps=${kCaptureFps}`);
+  for (const {frame, what, ratio} of kPreviewFrames) {
+    const page = await openPage(`?frame=${frame}&fps=${kCaptureFps}`, {deviceScaleFactor: ratio});
     await waitForState(page, 'preview');
+    const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
+    assert.deepEqual(backing, [kWidth * ratio, kHeight * ratio], 'the canvas has a pixel for each of the screen\'s');
     await pause(300);
     const shown = await screenshot(page);
     const name = `frame${String(frame).padStart(5, '0')}.png`;
-    const captured = PNG.sync.read(fs.readFileSync(path.join(frames, name)));
+    const captured = scaledUp(PNG.sync.read(fs.readFileSync(path.join(frames, name))), ratio);
     const d = difference(shown, captured);
     t.diagnostic(`frame ${frame} (${what}): mean ${d.mean.toFixed(3)} per channel, ` +
       `${(100 * d.farOff).toFixed(3)} % of pixels off by more than ${kFarOff}`);
-    assert.ok(d.mean < kMeanLimit && d.farOff < kFarOffLimit, `frame ${frame} (${what}) differs too much`);
+    const [meanLimit, farOffLimit] = ratio === 1 ? [kMeanLimit, kFarOffLimit] : [kSharpMeanLimit, kSharpFarOffLimit];
+    assert.ok(d.mean < meanLimit && d.farOff < farOffLimit, `frame ${frame} (${what}) differs too much`);
     assert.deepEqual(page.problems, []);
     await page.close();
   }
 });
 
-test('a missing sand picture shows its message on the page', async () => {
+test('a missing sand picture shows its message on the page, and nothing of the toolchain', async () => {
   const page = await openPage('missing-sand/');
   await waitForState(page, 'failed');
   const message = await page.$eval('#message', (element) => element.innerText);
   assert.ok(await visible(page, '#message'));
-  assert.match(message, /Sand picture "05sand06\.bmp" cannot be opened/);
+  assert.match(message, /^The demo cannot run\.\n\nSand picture "05sand06\.bmp" cannot be opened/);
   assert.match(message, /the folder that holds index\.html/);
+  assert.doesNotMatch(message, /WARNING|TODO/);
   await page.close();
 });
 
-test('missing font and music files: the demo runs silent and still, as on the desktop', async () => {
+test('missing font and music files: the demo runs silent and still, and the page says why', async () => {
   const page = await openPage('missing-font-music/');
   await waitForState(page, 'ready');
+  const notes = await page.$eval('#notes', (element) => ({shown: !element.hidden, text: element.innerText}));
+  assert.ok(notes.shown, 'the start screen shows the notes');
+  assert.match(notes.text, /Music "05reer06\.ogg" cannot be opened: .*the demo runs silent and the sand stands still/);
+  assert.match(notes.text, /Font picture "05font06\.bmp" cannot be opened: .*the credits are left out/);
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
   await pause(1000);
@@ -245,9 +343,52 @@ test('missing font and music files: the demo runs silent and still, as on the de
   const others = page.problems.filter((p) => !/^Failed to load resource: .* 404/.test(p));
   assert.deepEqual(others.map((p) => p.replace(/ http:.*\//, ' ')).sort(),
     ['404 05font06.bmp', '404 05font06.ini', '404 05reer06.ogg']);
-  // And the demo's word for each, as on the desktop, among the GL emulation's notes.
-  const ours = page.warnings.filter((w) => / cannot be opened: /.test(w));
-  assert.deepEqual(ours.map((w) => w.replace(/ cannot be opened: .*/, '')), [
+  // And the demo's word for each, as on the desktop, and nothing else.
+  assert.deepEqual(page.warnings.map((w) => w.replace(/ cannot be opened: .*/, '')), [
     'Music "05reer06.ogg"', 'Font metrics "05font06.ini"', 'Font picture "05font06.bmp"']);
   await page.close();
+});
+
+test('scripts/web.sh\'s server sends the code compressed to a browser that asks for it', async () => {
+  const port = await new Promise((resolve) => {
+    const probe = http.createServer().listen(0, '127.0.0.1', () => {
+      const {port: free} = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const server = spawn(path.join(root, 'scripts/web-serve.sh'), [siteDir, String(port)], {stdio: 'inherit'});
+  try {
+    const get = (name, encodings) => new Promise((resolve, reject) => {
+      const request = http.get({host: '127.0.0.1', port, path: '/' + name, headers: {'Accept-Encoding': encodings}},
+        (response) => {
+          const chunks = [];
+          response.on('data', (chunk) => chunks.push(chunk));
+          response.on('end', () => resolve({headers: response.headers, body: Buffer.concat(chunks)}));
+        });
+      request.on('error', reject);
+    });
+    let ready = false;
+    for (let tries = 0; tries < 100 && !ready; ++tries) {
+      ready = await get('', 'identity').then(() => true, () => false);
+      if (!ready) await pause(100);
+    }
+    assert.ok(ready, 'the server answers');
+    const decoders = {br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync};
+    for (const name of ['index.wasm', 'index.js']) {
+      const whole = fs.readFileSync(path.join(siteDir, name));
+      for (const [asked, expected] of [['gzip, deflate, br', 'br'], ['gzip', 'gzip']]) {
+        const {headers, body} = await get(name, asked);
+        assert.equal(headers['content-encoding'], expected, `${name} asked with ${asked}`);
+        assert.ok(body.length < whole.length * 0.6, `${name}: ${body.length} of ${whole.length} bytes`);
+        assert.ok(decoders[expected](body).equals(whole), `${name} decodes to the file`);
+        assert.match(headers['cache-control'], /max-age/);
+        assert.ok(headers.etag, 'an ETag to revalidate with');
+      }
+      const plain = await get(name, 'identity');
+      assert.equal(plain.headers['content-encoding'], undefined);
+      assert.ok(plain.body.equals(whole), `${name} unasked arrives whole`);
+    }
+  } finally {
+    server.kill();
+  }
 });
