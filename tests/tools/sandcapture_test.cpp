@@ -842,6 +842,51 @@ TEST(SandcaptureJobs, AStoppedChildFailsTheCaptureInOneLineWithinTheLimit) {
   }
 }
 
+// After the last frame: an encoder that never finishes its video, or an
+// ffprobe that never answers, each doing nothing (the stand-ins sleep for
+// two minutes, longer than the test waits). The capture ends them within
+// the limit.
+struct NeverEnding {
+  const char* name;
+  const char* ffmpeg;
+  const char* ffprobe;
+  const char* reason;  // in the capture's line
+};
+
+TEST(SandcaptureJobs, AChildThatNeverEndsAfterTheLastFrameFailsTheCaptureWithinTheLimit) {
+  const NeverEnding cases[] = {
+      {"encoder", "/bin/cat >/dev/null\nexec /bin/sleep 120\n", "exit 1\n",
+       "ffmpeg failed (made no progress for 3 s and was ended); its messages are above"},
+      {"checker", "/bin/cat >/dev/null\n", "exec /bin/sleep 120\n",
+       "the video ffmpeg wrote is incomplete (ffprobe, reading it back, made no progress for 3 "
+       "s and was ended); {scratch}/v.mp4 is left as it was"},
+  };
+  for (const NeverEnding& never : cases) {
+    const std::string scratch = makeTempDir();
+    const std::string tools = makeTempDir();
+    writeScript(tools, "ffmpeg", never.ffmpeg);
+    writeScript(tools, "ffprobe", never.ffprobe);
+    writeFile(scratch, "v.mp4", kPrevious);
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = capture(
+        {"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "64x48", "--out", "v.mp4"},
+        scratch, {{"PATH", tools}, {"SANDCAPTURE_STALL_SECONDS", "3"}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.exitStatus, 1) << never.name;
+    EXPECT_LT(took, std::chrono::seconds(60))
+        << never.name << ": ended by the capture, not the sleep";
+    const std::vector<std::string> lines = linesSaid(result.err);
+    ASSERT_EQ(lines.size(), 1u) << never.name << "\n" << result.err;
+    EXPECT_EQ(lines[0],
+              "sandcapture: " + std::regex_replace(never.reason, std::regex(R"(\{scratch\})"),
+                                                   fs::canonical(scratch).string()));
+    EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << never.name;
+    EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << never.name;
+    fs::remove_all(scratch);
+    fs::remove_all(tools);
+  }
+}
+
 // ffmpeg found through a relative PATH entry is started by its absolute
 // path, since the capture enters the data folder first.
 struct RelativePath {

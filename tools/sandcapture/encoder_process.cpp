@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tools/sandcapture/stall.h"
 
@@ -22,6 +24,63 @@ namespace {
 
 constexpr char kDefaultPath[] = "/usr/local/bin:/usr/bin:/bin";
 constexpr int kPipeBytes = 1 << 20;
+
+// How often a wait looks at a child.
+constexpr int kWatchMs = 10;
+
+// Processor time the process `pid` has used, in clock ticks; -1 once it
+// cannot be read.
+long long processorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The name, in brackets, may hold spaces; the state (field 3) follows it.
+  const size_t nameEnd = text.rfind(')');
+  if (nameEnd == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(text.substr(nameEnd + 1));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) {
+    fields >> skipped;
+  }
+  long long user = 0;
+  long long system = 0;
+  fields >> user >> system;  // fields 14 and 15
+  return fields ? user + system : -1;
+}
+
+// A child's progress: it counts as stuck once it has used no processor time
+// for stallLimit().
+struct ProgressWatch {
+  pid_t pid;
+  long long ticks;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+ProgressWatch watchProgress(pid_t pid) {
+  return {pid, processorTicks(pid), std::chrono::steady_clock::now() + stallLimit()};
+}
+
+bool stalled(ProgressWatch& watch) {
+  const long long ticks = processorTicks(watch.pid);
+  const auto now = std::chrono::steady_clock::now();
+  if (ticks != watch.ticks) {
+    watch.ticks = ticks;
+    watch.deadline = now + stallLimit();
+    return false;
+  }
+  return now >= watch.deadline;
+}
+
+// Kills the stuck child and reaps it.
+int endStuckChild(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return kStuckStatus;
+}
 
 bool isExecutableFile(const std::string& path) {
   struct stat info;
@@ -177,8 +236,15 @@ int runAndRead(const std::vector<std::string>& arguments, std::string& out, std:
   // Both at once, so that neither pipe fills while we wait on the other.
   pollfd ends[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
+  ProgressWatch progress = watchProgress(pid);
+  bool stuck = false;
   while (pid > 0 && (ends[0].fd >= 0 || ends[1].fd >= 0)) {
-    if (poll(ends, 2, -1) < 0 && errno != EINTR) {
+    const int ready = poll(ends, 2, kWatchMs);
+    if (ready < 0 && errno != EINTR) {
+      break;
+    }
+    if (ready == 0 && stalled(progress)) {
+      stuck = true;
       break;
     }
     for (int i = 0; i < 2; ++i) {
@@ -196,20 +262,36 @@ int runAndRead(const std::vector<std::string>& arguments, std::string& out, std:
   }
   close(outPipe[0]);
   close(errPipe[0]);
+  if (stuck) {
+    return endStuckChild(pid);
+  }
   return pid > 0 ? waitForChild(pid) : -1;
 }
 
 int waitForChild(pid_t pid) {
-  int status = 0;
-  pid_t waited;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  ProgressWatch progress = watchProgress(pid);
+  for (;;) {
+    int status = 0;
+    const pid_t waited = waitpid(pid, &status, WNOHANG);
+    if (waited == pid) {
+      return status;
+    }
+    if (waited < 0 && errno != EINTR) {
+      return -1;
+    }
+    if (stalled(progress)) {
+      return endStuckChild(pid);
+    }
+    poll(nullptr, 0, kWatchMs);
   }
-  return waited < 0 ? -1 : status;
 }
 
 std::string howChildEnded(int status) {
   if (status == -1) {
     return "lost track of it";
+  }
+  if (status == kStuckStatus) {
+    return "made no progress for " + std::to_string(stallLimit().count()) + " s and was ended";
   }
   if (WIFEXITED(status)) {
     return WEXITSTATUS(status) == 0 ? "" : "exit status " + std::to_string(WEXITSTATUS(status));

@@ -45,10 +45,16 @@ std::string finishChild(ChildPipe& child);
 void killChild(ChildPipe& child);
 
 // Runs `arguments` (the first being the program's path) with no input and
-// collects both its outputs. Its wait status, -1 when it could not be started.
+// collects both its outputs. Its wait status, -1 when it could not be started,
+// kStuckStatus when it was ended for being stuck (as waitForChild).
 int runAndRead(const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
-// Waits for the child `pid` to end; its wait status, -1 when it cannot.
+// The wait status of a child ended for being stuck.
+constexpr int kStuckStatus = -2;
+
+// Waits for the child `pid` to end; its wait status, -1 when it cannot. A
+// child that uses no processor time for stallLimit() (stopped, or hung on
+// something that will not come) is killed: kStuckStatus.
 int waitForChild(pid_t pid);
 
 // Empty for a child that exited with status 0, otherwise how it ended, from

@@ -352,8 +352,13 @@ void releaseFrame(int64_t frame) {
 WorkerWait finishRenderWorkers() {
   for (int index = 0; index < workerCount; ++index) {
     Worker& worker = workers[index];
-    const std::string ended = howChildEnded(waitForChild(worker.pid));
+    const int status = waitForChild(worker.pid);
+    const std::string ended = howChildEnded(status);
     worker.pid = -1;
+    if (status == kStuckStatus) {
+      failure = workerName(index) + " is stuck after its last frame: it " + ended;
+      return WorkerWait::kFailed;
+    }
     if (!ended.empty()) {
       failure = workerName(index) + " died (" + ended + ")";
       return WorkerWait::kFailed;

@@ -80,6 +80,9 @@ std::string videoProblem(const std::string& ffprobe, const std::string& path, in
     return "cannot run " + ffprobe + ": " + std::strerror(errno);
   }
   const std::string ended = howChildEnded(status);
+  if (status == kStuckStatus) {
+    return "ffprobe, reading it back, " + ended;
+  }
   if (!ended.empty()) {
     const std::string message = firstMessage(err, path);
     return "ffprobe: " + (message.empty() ? ended : message);
