@@ -327,6 +327,10 @@ int main(int argc, char** argv) {
       fail("the video ffmpeg wrote is incomplete (" + problem + "); " + target +
            " is left as it was");
     }
+    if (!syncFile(staged)) {
+      fail("cannot write the video out to the disk (" + std::string(std::strerror(errno)) + "); " +
+           target + " is left as it was");
+    }
     if (rename(staged.c_str(), target.c_str()) != 0) {
       fail("cannot rename the video to " + target + ": " + std::strerror(errno));
     }

@@ -2,6 +2,7 @@
 #include "tools/sandcapture/staging.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,4 +100,16 @@ void removeStaging(const std::string& staging) {
     }
   }
   rmdir(staging.c_str());
+}
+
+bool syncFile(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    return false;
+  }
+  const bool synced = fsync(file) == 0;
+  const int syncError = errno;
+  close(file);
+  errno = syncError;
+  return synced;
 }

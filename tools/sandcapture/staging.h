@@ -23,5 +23,10 @@ std::string makeStaging(const std::string& target);
 // Removes the staging folder and the files in it. Does nothing for "".
 void removeStaging(const std::string& staging);
 
+// Waits until the file `path` is on the disk, so that renaming it over an
+// older one cannot leave an empty file there after a crash; false with errno
+// set when the system cannot write it out.
+bool syncFile(const std::string& path);
+
 // Last folder that holds `path`.
 std::string parentFolder(const std::string& path);
