@@ -9,6 +9,7 @@
 
 #include "app/demo.h"
 #include "app/options.h"
+#include "platform/library_noise.h"
 #include "platform/vsync.h"
 
 namespace {
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
       break;
   }
   askVsyncBeforeVideo(parsed.options.vsync);
+  holdBackLibraryNoise();
 
   if (FSOUND_GetVersion() < kRequiredSoundLibraryVersion) {
     std::printf(

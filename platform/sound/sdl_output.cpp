@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sound/device_buffer.h"
+#include "platform/library_noise.h"
 #include "platform/sound/stream.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool openOutput(int rate) {
   closeOutput();
   deviceRate = rate;
   const bool audioWasUp = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+  holdBackLibraryNoise();
   if (!audioWasUp && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
     return false;
   }

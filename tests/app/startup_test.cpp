@@ -215,15 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With the real sound layer and no display, the video failure is the one
 // line: the audio device opens when the music starts, after the video is up,
-// so neither our line about it nor the sound library's own come first. Asked
-// for an audio driver that does not open, and left to the machine's own.
+// so neither our line about it nor the sound library's own come first; nor
+// does the Wayland library's note of a missing runtime folder, as over a
+// remote shell. Asked for an audio driver that does not open, and left to
+// the machine's own.
 TEST(Startup, NoScreenWithTheRealSoundLayerPrintsTheVideoLineAlone) {
   for (const char* audioDriver : {"no-such-driver", ""}) {
     SCOPED_TRACE(audioDriver);
     const std::string dir = makeTempDir();
     std::filesystem::copy_file(dataPath("05reer06.ogg"), dir + "/05reer06.ogg");
     const Startup startup = runProgram(
-        SPIED_DEMO_PATH, dir, "", {{"XDG_RUNTIME_DIR", "/tmp"}, {"SDL_AUDIODRIVER", audioDriver}});
+        SPIED_DEMO_PATH, dir, "", {{"XDG_RUNTIME_DIR", ""}, {"SDL_AUDIODRIVER", audioDriver}});
     EXPECT_EQ(startup.result.exitStatus, 1);
     EXPECT_EQ(startup.result.out, "");
     const std::string& err = startup.result.err;

@@ -203,15 +203,17 @@ TEST_F(SoundTest, PositionMovesSmoothlyAndLoopsOnARealTimeDevice) {
 }
 
 // The line comes at the first playback, once, with SDL's reason, which must
-// outlive the failed open.
+// outlive the failed open, and nothing above it from the libraries under SDL.
 TEST_F(SoundTest, WithoutADevicePositionKeepsTimeSilentlyAfterOneLine) {
   const std::string unwritable = *dir + "/no-such-folder/sound.raw";
   struct Case {
     const char* driver;
     std::string reason;
+    bool cardMayOpen;  // on a machine with a sound card the row has nothing to show
   } cases[] = {
-      {"nonexistent-driver", "nonexistent-driver"},
-      {"disk", unwritable},  // a driver that starts, and a device that does not open
+      {"nonexistent-driver", "nonexistent-driver", false},
+      {"disk", unwritable, false},  // a driver that starts, and a device that does not open
+      {"alsa", "ALSA", true},       // with no card, ALSA's own search fails noisily
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
@@ -222,8 +224,12 @@ TEST_F(SoundTest, WithoutADevicePositionKeepsTimeSilentlyAfterOneLine) {
     FSOUND_STREAM* stream = openLoopingTrack();
     expectSmoothLoopingPosition(stream);  // plays twice
     FSOUND_Stream_Stop(stream);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     const std::string text = output.text();
+    if (c.cardMayOpen && text.empty()) {
+      SDL_Quit();
+      continue;
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     const std::string start = "No audio device could be opened (";
     EXPECT_EQ(text.rfind(start, 0), 0u) << text;
     EXPECT_NE(text.find(c.reason, start.size()), std::string::npos) << text;
