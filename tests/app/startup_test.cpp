@@ -224,8 +224,8 @@ TEST(Startup, NoScreenWithTheRealSoundLayerPrintsTheVideoLineAlone) {
     SCOPED_TRACE(audioDriver);
     const std::string dir = makeTempDir();
     std::filesystem::copy_file(dataPath("05reer06.ogg"), dir + "/05reer06.ogg");
-    const Startup startup = runProgram(
-        SPIED_DEMO_PATH, dir, "", {{"XDG_RUNTIME_DIR", ""}, {"SDL_AUDIODRIVER", audioDriver}});
+    const Startup startup = runProgram(SPIED_DEMO_PATH, dir, "",
+                                       {{"XDG_RUNTIME_DIR", ""}, {"SDL_AUDIODRIVER", audioDriver}});
     EXPECT_EQ(startup.result.exitStatus, 1);
     EXPECT_EQ(startup.result.out, "");
     const std::string& err = startup.result.err;
