@@ -12,6 +12,7 @@
 #include "assets/file_problem.h"
 #include "assets/pixel_format.h"
 #include "assets/texture.h"
+#include "platform/data_folder.h"
 #include "sim/grain_field.h"
 
 SDL_PixelFormat kSandPixelFormat =
@@ -25,9 +26,7 @@ std::string desktopAdvice() {
   std::error_code error;
   const std::string folder = std::filesystem::current_path(error).string();
   return "The demo looks for its data files in the working directory" +
-         (error ? std::string() : ", " + folder) +
-         ": start it from the folder that holds them (data/ in the source tree), or with "
-         "scripts/run.sh.";
+         (error ? std::string() : ", " + folder) + ": " + kStartWhereTheDataIs;
 }
 
 }  // namespace

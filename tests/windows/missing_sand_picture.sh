@@ -2,7 +2,8 @@
 # The Windows demo started in the zip's folder without 05sand06.bmp: it ends
 # with status 1, and the first line of its stderr.txt (SDL's entry wrapper
 # writes it beside the program) is the native demo's first line for the same
-# folder; the second line names the folder, as Windows spells it.
+# folder; the second line names the folder, as Windows spells it, and says
+# how to start the demo there on Windows.
 # Usage: missing_sand_picture.sh ZIP DATA_DIR NATIVE_SANDDEMO DATA_FILE...
 # shellcheck source=tests/windows/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -32,3 +33,5 @@ echo "Windows: ${lines[0]}"
 windows_folder=Z:${folder//\//\\}
 [[ "${lines[1]:-}" == *"$windows_folder"* ]] ||
   fail "stderr.txt's second line does not name the folder $windows_folder: ${lines[1]:-(none)}"
+[[ "${lines[1]}" == *"start sanddemo.exe from the folder that holds them"* && "${lines[1]}" != *scripts/* ]] ||
+  fail "stderr.txt's second line gives no Windows advice: ${lines[1]}"
