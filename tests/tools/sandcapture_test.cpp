@@ -587,6 +587,16 @@ TEST(SandcaptureJobs, AWorkerKilledMidCaptureFailsItInOneLineAndLeavesNothing) {
 
 constexpr char kPrevious[] = "the previous video\n";
 
+// A second of video at a small size, into v.mp4: quick, for the failures.
+const std::vector<std::string> kSmallVideo = {"--data", kDataDir, "--seconds", "1",     "--fps",
+                                              "4",      "--size", "64x48",     "--out", "v.mp4"};
+
+// After a failed capture: v.mp4 as it was before, and nothing else in `scratch`.
+void expectThePreviousVideoAlone(const std::string& scratch, const std::string& what) {
+  EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << what;
+  EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << what;
+}
+
 // Standard error's lines other than progress lines: sandcapture's own, and
 // ffmpeg's when it ran.
 std::vector<std::string> linesSaid(const std::string& err) {
@@ -762,16 +772,14 @@ exec {real} "$@"
                 std::regex_replace(broken.script, std::regex(R"(\{real\})"), ffmpeg));
     writeFile(scratch, "v.mp4", kPrevious);
     const ProcessResult result = capture(
-        {"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "64x48", "--out", "v.mp4"},
-        scratch, {{"PATH", bin + ":" + fs::path(ffprobe).parent_path().string()}});
+        kSmallVideo, scratch, {{"PATH", bin + ":" + fs::path(ffprobe).parent_path().string()}});
     EXPECT_EQ(result.exitStatus, 1) << broken.name;
     const std::vector<std::string> lines = linesSaid(result.err);
     ASSERT_EQ(lines.size(), 1u) << broken.name << "\n" << result.err;
     EXPECT_EQ(lines[0], "sandcapture: the video ffmpeg wrote is incomplete " +
                             std::string(broken.reason) + "; " + fs::canonical(scratch).string() +
                             "/v.mp4 is left as it was");
-    EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << broken.name;
-    EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << broken.name;
+    expectThePreviousVideoAlone(scratch, broken.name);
     fs::remove_all(scratch);
     fs::remove_all(bin);
   }
@@ -835,8 +843,7 @@ TEST(SandcaptureJobs, AStoppedChildFailsTheCaptureInOneLineWithinTheLimit) {
       // Worker N of 2 draws frames N - 1, N + 1, ...
       EXPECT_EQ(std::stoi(parts[2]) % 2, std::stoi(parts[1]) - 1) << lines[0];
     }
-    EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << stopped.name;
-    EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << stopped.name;
+    expectThePreviousVideoAlone(scratch, stopped.name);
     fs::remove_all(scratch);
     fs::remove_all(tools);
   }
@@ -868,9 +875,8 @@ TEST(SandcaptureJobs, AChildThatNeverEndsAfterTheLastFrameFailsTheCaptureWithinT
     writeScript(tools, "ffprobe", never.ffprobe);
     writeFile(scratch, "v.mp4", kPrevious);
     const auto start = std::chrono::steady_clock::now();
-    const ProcessResult result = capture(
-        {"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "64x48", "--out", "v.mp4"},
-        scratch, {{"PATH", tools}, {"SANDCAPTURE_STALL_SECONDS", "3"}});
+    const ProcessResult result =
+        capture(kSmallVideo, scratch, {{"PATH", tools}, {"SANDCAPTURE_STALL_SECONDS", "3"}});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitStatus, 1) << never.name;
     EXPECT_LT(took, std::chrono::seconds(60))
@@ -880,8 +886,7 @@ TEST(SandcaptureJobs, AChildThatNeverEndsAfterTheLastFrameFailsTheCaptureWithinT
     EXPECT_EQ(lines[0],
               "sandcapture: " + std::regex_replace(never.reason, std::regex(R"(\{scratch\})"),
                                                    fs::canonical(scratch).string()));
-    EXPECT_EQ(namesIn(scratch), std::vector<std::string>{"v.mp4"}) << never.name;
-    EXPECT_EQ(readFile(scratch + "/v.mp4"), kPrevious) << never.name;
+    expectThePreviousVideoAlone(scratch, never.name);
     fs::remove_all(scratch);
     fs::remove_all(tools);
   }
@@ -904,9 +909,7 @@ TEST(SandcaptureRefuses, NothingWhenPathFindsFfmpegThroughARelativeEntry) {
     const std::string stand = writeScript(
         folder, "ffmpeg", "echo \"$0\" >" + scratch + "/started\n/bin/cat >/dev/null\nexit 3\n");
     writeScript(folder, "ffprobe", "exit 1\n");  // never reached
-    const ProcessResult result = capture(
-        {"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "64x48", "--out", "v.mp4"},
-        scratch, {{"PATH", relative.path}});
+    const ProcessResult result = capture(kSmallVideo, scratch, {{"PATH", relative.path}});
     EXPECT_EQ(result.exitStatus, 1) << relative.path;
     EXPECT_EQ(ownLines(result.err),
               std::vector<std::string>{
