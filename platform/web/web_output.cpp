@@ -2,14 +2,25 @@
 // Audio context of our own, made at the first playback (in the viewer's
 // click or key, so the browser's default autoplay policy lets it run), fed
 // from a timer with buffers scheduled back to back on the context's clock.
-// The sound layer's clock becomes the context's own: its current time less
-// the output latency it reports, the time of the sound being heard. So each
-// buffer's stamp is simply the time it is scheduled at, and the position
-// stands still while the context is suspended (the page's hidden tab) and
-// goes on from there when it resumes. Also the pause and resume of the
-// output (platform/web/web_audio.h).
+// The context plays what is scheduled on its own thread, so a lead of a
+// second or more keeps the sound whole through a long task on the page's
+// thread, and the lead grows when the timer has been seen to run later.
+//
+// The sound layer's clock is the page's: the context's current time less the
+// output latency it reports (the time of the sound being heard), plus the
+// real time the context has spent stopped behind our back. So each buffer's
+// stamp is the time it is scheduled at, on that clock. While the browser
+// holds the context suspended or interrupted by itself, the clock goes on in
+// real time and the buffers after the moment it stopped are not heard: the
+// position stands, then the sound layer carries it on in real time as over a
+// stalled device, with its line. When the context runs again, the buffers it
+// kept are heard that much later; or, once the position has been carried on,
+// they are dropped and the music goes on from where the position stands.
+// Our own pause (the page's hidden tab, platform/web/web_audio.h) suspends the
+// context and the clock with it: the position stands still until it resumes.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,16 +30,16 @@
 
 namespace {
 
-// More buffers than are ever scheduled ahead (kLeadSeconds of them), so the
-// one playing now is always among the stamps.
-constexpr int kStampCount = 32;
+// More buffers than are ever scheduled ahead (the lead, at most 3 s, of
+// kDeviceFrames each), so the one playing now is always among the stamps.
+constexpr int kStampCount = 256;
 
 bool contextOpen = false;
 int deviceRate = 0;                     // Hz of the buffers we render
 FSOUND_STREAM* deviceStream = nullptr;  // the stream the timer renders
 
-// Stamps of the buffers scheduled, oldest first, each with the context time
-// its playing starts; all of the stream now on the context.
+// Stamps of the buffers scheduled, oldest first, each with the page clock
+// time its playing starts; all of the stream now on the context.
 BufferStamp stamps[kStampCount];
 int stampCount = 0;
 StereoFrame buffer[kDeviceFrames];
@@ -40,9 +51,10 @@ int64_t pausedAtUs = -1;  // -1 while not paused
 
 // Its JavaScript is not C++: left as written.
 // clang-format off
-// Makes the context and the timer that keeps `leadSeconds` of buffers
-// scheduled ahead of it; false when the browser gives no context. Each
-// buffer comes from _webAudioFill(startSeconds) as interleaved 16-bit stereo.
+// Makes the context, the page clock over it, and the timer that keeps the
+// lead of buffers scheduled ahead of it; false when the browser gives no
+// context. Each buffer comes from _webAudioFill(startSeconds) as interleaved
+// 16-bit stereo, `startSeconds` on the page clock.
 EM_JS(int, openContext, (int rate, int frames), {
   var Context = window.AudioContext || window.webkitAudioContext;
   var context;
@@ -52,9 +64,67 @@ EM_JS(int, openContext, (int rate, int frames), {
     console.warn('Web Audio: ' + error);
     return 0;
   }
-  var kLeadSeconds = 0.2;    // longer than a slow frame holds up the timer
+  var kMinLeadSeconds = 1;   // scheduled ahead: a task on the page this long leaves the sound whole
+  var kMaxLeadSeconds = 3;   // what a lead grown after late timers stops at
+  var kLateFactor = 2;       // the lead grows to this times the longest wait between feeds seen
   var kStartSeconds = 0.03;  // from now to the first buffer after a start or a gap
-  var audio = {context: context, nextTime: 0, sources: []};
+  var kFeedMs = 20;
+  var audio = {
+    context: context,
+    nextTime: 0,  // context time of the next buffer's start; 0 when none is scheduled
+    sources: [],
+    leadSeconds: kMinLeadSeconds,
+    lastFeedMs: 0,  // performance.now() of the last feed of a running context, 0 for none
+    wanted: true,   // false while our own pause holds the context suspended
+    resuming: context.state !== 'running',  // our resume is on its way
+    carried: 0,     // page clock less heard context time, s
+    countingMs: -1,  // performance.now() since which the clock counts real time itself, or -1
+    cutSeconds: NaN,  // page clock time the context stopped behind our back, while it has not run again
+    cutHeard: 0       // heard context time it stopped at, s
+  };
+  audio.heard = function() {
+    return context.currentTime - (context.outputLatency || context.baseLatency || 0);
+  };
+  audio.stopCounting = function() {
+    audio.carried += audio.cutHeard + (performance.now() - audio.countingMs) / 1000 - audio.heard();
+    audio.countingMs = -1;
+  };
+  // Notes the context stopping behind our back, and our pause stopping the
+  // clock; calls no C++, as it runs inside the sound layer's clock reads.
+  audio.look = function() {
+    var running = context.state === 'running';
+    if (running)
+      audio.resuming = false;
+    var counting = !running && audio.wanted && !audio.resuming;
+    if (counting && audio.countingMs < 0) {
+      audio.cutHeard = audio.heard();
+      if (isNaN(audio.cutSeconds))
+        audio.cutSeconds = audio.cutHeard + audio.carried;
+      audio.countingMs = performance.now();
+    } else if (!running && !counting && audio.countingMs >= 0) {
+      audio.stopCounting();
+    }
+  };
+  // Seconds on the page clock: heard context time, or real time while the
+  // context is stopped behind our back.
+  audio.clock = function() {
+    audio.look();
+    if (audio.countingMs >= 0)
+      return audio.cutHeard + audio.carried + (performance.now() - audio.countingMs) / 1000;
+    return audio.heard() + audio.carried;
+  };
+  // Once the context runs again after it stopped behind our back, the sound
+  // layer hears by how much later the buffers kept are heard.
+  audio.settle = function() {
+    audio.look();
+    if (context.state !== 'running' || isNaN(audio.cutSeconds))
+      return;
+    if (audio.countingMs >= 0)
+      audio.stopCounting();
+    var cut = audio.cutSeconds;
+    audio.cutSeconds = NaN;
+    Module._webAudioRunsAgain(cut, audio.carried - (cut - audio.cutHeard));
+  };
   audio.flush = function() {
     audio.sources.forEach(function(source) {
       source.onended = null;
@@ -64,13 +134,22 @@ EM_JS(int, openContext, (int rate, int frames), {
     audio.nextTime = 0;
   };
   audio.feed = function() {
-    if (context.state !== 'running')
+    audio.settle();
+    if (context.state !== 'running') {
+      audio.lastFeedMs = 0;
       return;
+    }
+    var nowMs = performance.now();
+    if (audio.lastFeedMs > 0) {
+      var late = kLateFactor * (nowMs - audio.lastFeedMs) / 1000;
+      audio.leadSeconds = Math.min(kMaxLeadSeconds, Math.max(audio.leadSeconds, late));
+    }
+    audio.lastFeedMs = nowMs;
     var now = context.currentTime;
     if (audio.nextTime < now + 0.005)
       audio.nextTime = now + kStartSeconds;
-    while (audio.nextTime < now + kLeadSeconds) {
-      var samples = Module._webAudioFill(audio.nextTime) >> 1;
+    while (audio.nextTime < now + audio.leadSeconds) {
+      var samples = Module._webAudioFill(audio.nextTime + audio.carried) >> 1;
       var sound = context.createBuffer(2, frames, rate);
       var left = sound.getChannelData(0);
       var right = sound.getChannelData(1);
@@ -90,18 +169,34 @@ EM_JS(int, openContext, (int rate, int frames), {
     }
   };
   Module.sandAudio = audio;
-  if (context.state !== 'running')
-    context.resume().catch(function(){});
-  setInterval(audio.feed, 20);
+  context.addEventListener('statechange', audio.settle);
+  if (audio.resuming)
+    context.resume().catch(function() { audio.resuming = false; });
+  setInterval(audio.feed, kFeedMs);
   return 1;
 });
 
-// The context time of the sound heard now, in seconds: NaN without one.
-EM_JS(double, heardSeconds, (), {
-  var context = Module.sandAudio && Module.sandAudio.context;
-  if (!context)
+// The page clock in seconds: NaN without a context.
+EM_JS(double, pageClockSeconds, (), {
+  return Module.sandAudio ? Module.sandAudio.clock() : NaN;
+});
+
+// The page clock time the context stopped behind our back, while it has not
+// run again; NaN otherwise.
+EM_JS(double, cutSeconds, (), {
+  var audio = Module.sandAudio;
+  if (!audio)
     return NaN;
-  return context.currentTime - (context.outputLatency || context.baseLatency || 0);
+  audio.look();
+  return audio.cutSeconds;
+});
+
+// Moves the moment the context stopped to `seconds`, if it has: a playback
+// started meanwhile has had nothing scheduled before then.
+EM_JS(void, moveCut, (double seconds), {
+  var audio = Module.sandAudio;
+  if (audio && !isNaN(audio.cutSeconds))
+    audio.cutSeconds = seconds;
 });
 
 // Drops what is scheduled, so a new playback starts at once.
@@ -114,16 +209,28 @@ EM_JS(void, setContextRunning, (int running), {
   var audio = Module.sandAudio;
   if (!audio)
     return;
-  (running ? audio.context.resume() : audio.context.suspend()).catch(function(){});
+  audio.look();
+  audio.wanted = running !== 0;
+  audio.resuming = audio.wanted;
+  audio.look();
+  var asked = running ? audio.context.resume() : audio.context.suspend();
+  asked.catch(function() {
+    if (running)
+      audio.resuming = false;
+  });
 });
 
 // clang-format on
 
+int64_t secondsToUs(double seconds) {
+  return std::llround(seconds * kMicrosPerSecond);
+}
+
 int64_t pageClockUs() {
   if (contextOpen) {
-    const double seconds = heardSeconds();
+    const double seconds = pageClockSeconds();
     if (std::isfinite(seconds)) {
-      return std::llround(seconds * kMicrosPerSecond);
+      return secondsToUs(seconds);
     }
   }
   const int64_t now = monotonicMicros();
@@ -138,9 +245,50 @@ void addStamp(const BufferStamp& stamp) {
   stamps[stampCount++] = stamp;
 }
 
+// Puts `stamp` at `at`, after the ones before it, dropping the oldest to
+// make room (the buffers scheduled ahead are far fewer than the stamps).
+void insertStamp(int at, const BufferStamp& stamp) {
+  if (stampCount == kStampCount) {
+    std::memmove(stamps, stamps + 1, sizeof(BufferStamp) * (at - 1));
+    stamps[at - 1] = stamp;
+    return;
+  }
+  std::memmove(stamps + at + 1, stamps + at, sizeof(BufferStamp) * (stampCount - at));
+  stamps[at] = stamp;
+  ++stampCount;
+}
+
+// The buffer heard when the context stopped at `cutUs`: the newest that had
+// started by then (or the oldest).
+int heardAtCut(int64_t cutUs) {
+  int k = stampCount - 1;
+  while (k > 0 && stamps[k].handedUs > cutUs) {
+    --k;
+  }
+  return k;
+}
+
+// What of `stamp` was heard before `cutUs`.
+BufferStamp heardBefore(BufferStamp stamp, int64_t cutUs) {
+  stamp.lengthUs = std::clamp<int64_t>(cutUs - stamp.handedUs, 0, stamp.lengthUs);
+  return stamp;
+}
+
+// The rest of `stamp` past its first `playedUs`, heard from `handedUs` on.
+BufferStamp restOf(const BufferStamp& stamp, int64_t playedUs, int64_t handedUs) {
+  BufferStamp rest = stamp;
+  const PassPosition from = positionAt(stamp, stamp.handedUs + playedUs);
+  rest.handedUs = handedUs;
+  rest.startUs = from.us;
+  rest.startPass = from.pass;
+  rest.lengthUs = stamp.lengthUs - playedUs;
+  rest.wrapUs = stamp.wrapUs > playedUs ? stamp.wrapUs - playedUs : -1;
+  return rest;
+}
+
 }  // namespace
 
-// The timer asks here for the buffer that starts playing at context time
+// The timer asks here for the buffer that starts playing at page clock time
 // `startSeconds`.
 extern "C" EMSCRIPTEN_KEEPALIVE StereoFrame* webAudioFill(double startSeconds) {
   if (deviceStream == nullptr) {
@@ -148,8 +296,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE StereoFrame* webAudioFill(double startSeconds) {
     return buffer;
   }
   addStamp(renderBuffer(*deviceStream, stamps[stampCount - 1], buffer, kDeviceFrames,
-                        std::llround(startSeconds * kMicrosPerSecond), deviceRate));
+                        secondsToUs(startSeconds), deviceRate));
   return buffer;
+}
+
+// The context runs again after it stopped behind our back at page clock time
+// `cutSeconds`; what it kept scheduled is heard `laterSeconds` later than
+// stamped. Once the sound layer has carried the position on past what was
+// heard, the music goes on from the position instead: what was scheduled
+// goes, and the next buffer renders from there.
+extern "C" EMSCRIPTEN_KEEPALIVE void webAudioRunsAgain(double cutSeconds, double laterSeconds) {
+  if (deviceStream == nullptr) {
+    return;
+  }
+  const int64_t cutUs = secondsToUs(cutSeconds);
+  const int k = heardAtCut(cutUs);
+  const BufferStamp heard = heardBefore(stamps[k], cutUs);
+  if (stalledAt(heard, pageClockUs())) {
+    flushContext();
+    stamps[k] = heard;
+    stampCount = k + 1;
+    return;
+  }
+  const int64_t laterUs = secondsToUs(laterSeconds);
+  for (int j = k + 1; j < stampCount; ++j) {
+    stamps[j].handedUs += laterUs;
+  }
+  const BufferStamp rest =
+      restOf(stamps[k], heard.lengthUs, std::max(cutUs, stamps[k].handedUs) + laterUs);
+  stamps[k] = heard;
+  if (rest.lengthUs > 0) {
+    insertStamp(k + 1, rest);
+  }
 }
 
 bool openOutput(int rate) {
@@ -176,6 +354,7 @@ void startOnOutput(FSOUND_STREAM& stream, int loopCount) {
   }
   flushContext();
   const BufferStamp start = restartStream(stream, loopCount, deviceRate);
+  moveCut(static_cast<double>(start.handedUs) / kMicrosPerSecond);
   stampCount = 0;
   addStamp(start);
   stream.reported.reset(start.startPass);
@@ -191,8 +370,16 @@ void stopOnOutput(FSOUND_STREAM& stream) {
   }
 }
 
-// The buffer playing at `nowUs` is the newest that has started.
+// The buffer playing at `nowUs` is the newest that has started. While the
+// context is stopped behind our back, the latest heard is the one it stopped
+// in, as far as it played.
 StampPair outputStamps(FSOUND_STREAM&, int64_t nowUs) {
+  const double cut = cutSeconds();
+  if (std::isfinite(cut)) {
+    const int64_t cutUs = secondsToUs(cut);
+    const BufferStamp heard = heardBefore(stamps[heardAtCut(cutUs)], cutUs);
+    return {heard, heard};
+  }
   int k = stampCount - 1;
   while (k > 0 && stamps[k].handedUs > nowUs) {
     --k;
