@@ -23,11 +23,12 @@ set(SAND_SOUND_SOURCES
 
 # What the desktop programs add on Linux and on Windows alike: the demo's
 # options, the extension table with the registry it binds by, SDL's audio
-# output and GL's own line calls.
+# output with its decoding thread, and GL's own line calls. Each target adds
+# its own audio tuning.
 set(SAND_DESKTOP_SOURCES
   app/options.cpp glext/extensions.cpp platform/gl_registry.cpp platform/context_commands.cpp
   platform/line_gl.cpp)
-set(SAND_DESKTOP_SOUND_SOURCES platform/sound/sdl_output.cpp)
+set(SAND_DESKTOP_SOUND_SOURCES platform/sound/sdl_output.cpp platform/sound/decode_ahead.cpp)
 
 # The Linux C library's rand(), for the builds whose own C library has another
 # generator: the same rand() gives the same sand everywhere.

@@ -8,17 +8,19 @@
 
 #include "platform/sound/stream.h"
 
-constexpr Uint16 kDeviceFrames = 1024;  // frames per device buffer, ~23 ms at 44100 Hz
+// Frames per buffer the browser schedules, ~23 ms at 44100 Hz. The desktop
+// asks for what its platform's driver needs (platform/audio_tuning.h).
+constexpr Uint16 kDeviceFrames = 1024;
 
 // SDL 1.2 names no type for the callback.
 using DeviceFill = void (*)(void* userdata, Uint8* bytes, int length);
 
-inline SDL_AudioSpec deviceSpec(int rate, DeviceFill fill) {
+inline SDL_AudioSpec deviceSpec(int rate, Uint16 frames, DeviceFill fill) {
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
   wanted.format = AUDIO_S16SYS;  // StereoFrame
   wanted.channels = 2;
-  wanted.samples = kDeviceFrames;
+  wanted.samples = frames;
   wanted.callback = fill;
   return wanted;
 }
@@ -65,5 +67,6 @@ inline BufferStamp restartStream(FSOUND_STREAM& stream, int loopCount, int rate)
   BufferStamp stamp;
   stamp.handedUs = playbackClock();
   stamp.startPass = stamp.passAfterWrap = stream.decoder.pass();
+  stamp.opening = true;
   return stamp;
 }

@@ -32,6 +32,7 @@ void StampExchange::Fields::store(const BufferStamp& stamp) {
   wrapUs.store(stamp.wrapUs, std::memory_order_release);
   startPass.store(stamp.startPass, std::memory_order_release);
   passAfterWrap.store(stamp.passAfterWrap, std::memory_order_release);
+  opening.store(stamp.opening, std::memory_order_release);
 }
 
 BufferStamp StampExchange::Fields::load() const {
@@ -42,6 +43,7 @@ BufferStamp StampExchange::Fields::load() const {
   stamp.wrapUs = wrapUs.load(std::memory_order_acquire);
   stamp.startPass = startPass.load(std::memory_order_acquire);
   stamp.passAfterWrap = passAfterWrap.load(std::memory_order_acquire);
+  stamp.opening = opening.load(std::memory_order_acquire);
   return stamp;
 }
 
@@ -78,7 +80,18 @@ StampPair StampExchange::read() const {
 }
 
 bool stalledAt(const BufferStamp& latest, int64_t nowUs) {
-  return nowUs - (latest.handedUs + latest.lengthUs) > kStallUs;
+  return nowUs - (latest.handedUs + latest.lengthUs) > (latest.opening ? kStartStallUs : kStallUs);
+}
+
+int64_t DeviceTimeline::place(int64_t callbackUs, int64_t bufferUs, int64_t queuedUs) {
+  const int64_t afterQueueUs = callbackUs + queuedUs;
+  if (!started_ || callbackUs > nextUs_ || afterQueueUs < nextUs_) {
+    nextUs_ = afterQueueUs;
+    started_ = true;
+  }
+  const int64_t heardUs = nextUs_;
+  nextUs_ += bufferUs;
+  return heardUs;
 }
 
 PassPosition carriedPosition(const BufferStamp& latest, int64_t nowUs, const PassPlan& plan) {

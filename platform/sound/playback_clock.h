@@ -20,6 +20,7 @@ struct BufferStamp {
   int64_t wrapUs = -1;         // offset into the buffer where the next pass begins, or -1
   uint64_t startPass = 0;      // pass of its first frame
   uint64_t passAfterWrap = 0;  // pass that begins at wrapUs
+  bool opening = false;  // a playback's start or its first buffer: the device may be slow to start
 };
 
 struct PassPosition {
@@ -67,6 +68,7 @@ class StampExchange {
     std::atomic<int64_t> wrapUs{-1};
     std::atomic<uint64_t> startPass{0};
     std::atomic<uint64_t> passAfterWrap{0};
+    std::atomic<bool> opening{false};
 
     void store(const BufferStamp& stamp);
     BufferStamp load() const;
@@ -79,14 +81,39 @@ class StampExchange {
   Fields latest_;
 };
 
-// How long the device may hand over nothing past the end of its latest
-// buffer before the position goes on without it: far longer than a buffer,
-// short enough that the sand is not seen to stop.
-constexpr int64_t kStallUs = 250000;
+// How long the device may ask for nothing past the end of its latest buffer
+// before the position goes on without it: well over what the device and the
+// ring before it hold, so a callback that is late on a busy machine is never
+// taken for one, and short enough that the sand is not long seen to stop.
+constexpr int64_t kStallUs = 1000000;
+
+// The same at the start of a playback: a device may take seconds to start
+// playing (a sound server waking its sink, a wireless headset).
+constexpr int64_t kStartStallUs = 3000000;
 
 // True when the device has stopped asking for buffers: `nowUs` lies more
-// than kStallUs past the end of the track frames of its latest buffer.
+// than kStallUs (kStartStallUs for an opening stamp) past the end of the
+// track frames of its latest buffer.
 bool stalledAt(const BufferStamp& latest, int64_t nowUs);
+
+// Places each buffer a callback device asks for on the monotonic clock, at the
+// time it starts to be heard. The first one is heard once the device's queue
+// (`queuedUs`) has played out after its callback; each next one right after
+// the one before, as a device that plays without a break plays them. So a
+// callback that comes late on a busy machine changes nothing: the device
+// still had its buffer in time. A callback that comes after its buffer should
+// have started means the device ran dry meanwhile; one that comes earlier
+// than the queue allows means the device runs ahead of the monotonic clock.
+// Either way the timeline starts again from that callback.
+class DeviceTimeline {
+ public:
+  void restart() { started_ = false; }
+  int64_t place(int64_t callbackUs, int64_t bufferUs, int64_t queuedUs);
+
+ private:
+  bool started_ = false;
+  int64_t nextUs_ = 0;  // when the next buffer starts to be heard
+};
 
 // The passes a playback plays: each `trackUs` long, the last numbered
 // `lastPass`, after which the position rests at the end of the track.

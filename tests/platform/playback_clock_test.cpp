@@ -119,34 +119,46 @@ BufferStamp stampNumber(int64_t n) {
   return stamp;
 }
 
+// Writer and reader start together and overlap for a million reads, so
+// without the sequence counter torn stamps show in every run.
 TEST(StampExchange, ReaderNeverSeesAHalfWrittenStamp) {
+  constexpr int kReads = 1000000;
   StampExchange exchange;
   exchange.reset(stampNumber(0));
+  std::atomic<int> ready{0};
   std::atomic<bool> done{false};
+  int64_t published = 0;
   std::thread writer([&] {
-    for (int64_t n = 1; n <= 200000; ++n) {
-      exchange.publish(stampNumber(n));
+    ready.fetch_add(1);
+    while (ready.load() < 2) {
     }
-    done = true;
+    while (!done.load(std::memory_order_relaxed)) {
+      exchange.publish(stampNumber(++published));
+    }
   });
-  int64_t last = 0;
-  int torn = 0;
+  ready.fetch_add(1);
+  while (ready.load() < 2) {
+  }
   const auto whole = [](const BufferStamp& stamp) {
     const BufferStamp expected = stampNumber(stamp.handedUs);
     return stamp.startUs == expected.startUs && stamp.lengthUs == expected.lengthUs &&
            stamp.wrapUs == expected.wrapUs && stamp.startPass == expected.startPass &&
            stamp.passAfterWrap == expected.passAfterWrap;
   };
-  do {
+  int64_t last = 0;
+  int torn = 0;
+  for (int i = 0; i < kReads; ++i) {
     const StampPair stamps = exchange.read();
     torn += !whole(stamps.latest) || !whole(stamps.earlier) || stamps.latest.handedUs < last ||
             stamps.earlier.handedUs != std::max<int64_t>(stamps.latest.handedUs - 1, 0);
     last = stamps.latest.handedUs;
-  } while (!done);
+  }
+  done = true;
   writer.join();
   EXPECT_EQ(torn, 0);
-  EXPECT_EQ(exchange.read().latest.handedUs, 200000);
-  EXPECT_EQ(exchange.read().earlier.handedUs, 199999);
+  EXPECT_GT(last, 0) << "the writer wrote while the reader read";
+  EXPECT_EQ(exchange.read().latest.handedUs, published);
+  EXPECT_EQ(exchange.read().earlier.handedUs, published - 1);
 }
 
 // The device plays the earlier buffer until the latest starts to be heard.
@@ -170,29 +182,82 @@ TEST(PlaybackClock, StalledDeviceCarriesThePositionOnInRealTime) {
     BufferStamp latest;
     int64_t nowUs;
     uint64_t lastPass;
-    bool stalled;
     uint64_t pass;
     int64_t us;
   } cases[] = {
-      {"within the buffer", midPass, 1010000, UINT64_MAX, false, 3, 510000},
-      {"stall not yet", midPass, endUs + kStallUs, UINT64_MAX, false, 3, 523219},
-      {"stalled", midPass, endUs + kStallUs + 1, UINT64_MAX, true, 3, 523219 + kStallUs + 1},
-      {"a second on", midPass, endUs + 1000000, UINT64_MAX, true, 4, 523219},
-      {"three passes on", midPass, endUs + 3476781, UINT64_MAX, true, 7, 0},
-      {"after a wrap in the buffer", wrapping, endUs + 300000, UINT64_MAX, true, 4, 313219},
-      {"on to the last pass", midPass, endUs + 1200000, 4, true, 4, 723219},
-      {"past the last pass", midPass, endUs + 1600000, 4, true, 4, kTrackUs},
-      {"ended", ended, 5000000, 4, true, 4, kTrackUs},
+      {"a moment on", midPass, endUs + 200000, UINT64_MAX, 3, 723219},
+      {"a second on", midPass, endUs + 1000000, UINT64_MAX, 4, 523219},
+      {"three passes on", midPass, endUs + 3476781, UINT64_MAX, 7, 0},
+      {"after a wrap in the buffer", wrapping, endUs + 300000, UINT64_MAX, 4, 313219},
+      {"on to the last pass", midPass, endUs + 1200000, 4, 4, 723219},
+      {"past the last pass", midPass, endUs + 1600000, 4, 4, kTrackUs},
+      {"ended", ended, 5000000, 4, 4, kTrackUs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PassPlan plan{kTrackUs, c.lastPass};
-    EXPECT_EQ(stalledAt(c.latest, c.nowUs), c.stalled);
-    const PassPosition position =
-        c.stalled ? carriedPosition(c.latest, c.nowUs, plan) : positionAt(c.latest, c.nowUs);
+    const PassPosition position = carriedPosition(c.latest, c.nowUs, {kTrackUs, c.lastPass});
     EXPECT_EQ(position.pass, c.pass);
     EXPECT_EQ(position.us, c.us);
   }
+}
+
+// Only a device that asks for nothing for well over what it holds has
+// stalled; at the start of a playback it is given longer to start playing.
+TEST(PlaybackClock, StallIsLongSilenceFromTheDeviceAndLongerAtTheStart) {
+  const BufferStamp playing = makeStamp(1000000, 500000, 23219, 3);
+  BufferStamp opening = makeStamp(1000000, 0, 23219, 3);
+  opening.opening = true;
+  const int64_t endUs = 1023219;
+  struct Case {
+    const char* what;
+    const BufferStamp& latest;
+    int64_t nowUs;
+    bool stalled;
+  } cases[] = {
+      {"within the buffer", playing, 1010000, false},
+      {"late by half a second", playing, endUs + 500000, false},
+      {"just not yet", playing, endUs + kStallUs, false},
+      {"stalled", playing, endUs + kStallUs + 1, true},
+      {"starting, late by more than a stall", opening, endUs + kStallUs + 1, false},
+      {"starting, stalled", opening, endUs + kStartStallUs + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(stalledAt(c.latest, c.nowUs), c.stalled);
+  }
+  EXPECT_EQ(positionAt(playing, endUs + kStallUs).us, 523219) << "held at the end until then";
+}
+
+}  // namespace
+
+namespace {
+
+// Buffers of 46 ms with one buffer queued ahead of each callback, the first
+// asked for at 1 s.
+TEST(DeviceTimeline, LateCallbacksKeepTheTimelineAndOnlyADryDeviceMovesIt) {
+  constexpr int64_t kBufferUs = 46000;
+  constexpr int64_t kQueuedUs = 46000;
+  struct Call {
+    const char* what;
+    int64_t callbackUs;
+    int64_t heardUs;
+  } calls[] = {
+      {"first: heard once the queue has played", 1000000, 1046000},
+      {"on time", 1046000, 1092000},
+      {"late, the device still holding a buffer", 1130000, 1138000},
+      {"late by the whole queue, just in time", 1184000, 1184000},
+      {"after its buffer was due: the device ran dry", 1400000, 1446000},
+      {"on the new timeline", 1446000, 1492000},
+      {"earlier than the queue allows: the device runs fast", 1430000, 1476000},
+      {"on from there", 1476000, 1522000},
+  };
+  DeviceTimeline timeline;
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.what);
+    EXPECT_EQ(timeline.place(call.callbackUs, kBufferUs, kQueuedUs), call.heardUs);
+  }
+  timeline.restart();
+  EXPECT_EQ(timeline.place(900000, kBufferUs, kQueuedUs), 946000) << "a restart starts afresh";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "platform/audio_tuning.h"
 #include "platform/sound/device_buffer.h"
 #include "platform/sound/playback_clock.h"
 #include "tests/platform/vorbis_fixture.h"
@@ -29,7 +30,8 @@ namespace {
 constexpr int kRate = 44100;
 constexpr long kTrackFrames = kRate;  // one second
 constexpr int kTrackMs = 1000;
-constexpr int kDeviceBufferMs = 23;  // 1024 frames at 44100 Hz
+// One device buffer, rounded up to whole ms.
+const int kDeviceBufferMs = (deviceBufferFrames() * 1000 + kRate - 1) / kRate;
 
 // Sends standard output and standard error to files while it lives.
 class CapturedOutput {
@@ -137,9 +139,12 @@ class SoundTest : public ::testing::Test {
     writeToneFile(*track, kRate, 2, kTrackFrames);
   }
 
+  // A real-time device with no speaker, wherever the test is run from;
+  // a test that wants another driver sets it.
   void SetUp() override {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     savedDriver_ = driver != nullptr ? driver : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
   void TearDown() override {
@@ -328,11 +333,13 @@ TEST_F(SoundTest, PositionCarriesOnInRealTimeWhenTheDeviceStopsCallingBack) {
   const int32_t heard = FSOUND_Stream_GetTime(stream);
   ASSERT_GE(heard, 100);
 
+  // The device holds at most its queue and the buffer handed last.
   fakeNowUs += kStallUs / 2;
   EXPECT_LE(FSOUND_Stream_GetTime(stream), heard + 2 * kDeviceBufferMs) << "held, not yet stalled";
   fakeNowUs += kStallUs;
   const int32_t stalled = FSOUND_Stream_GetTime(stream);
-  EXPECT_GE((stalled - heard + kTrackMs) % kTrackMs, kStallUs / 1000) << "carried on";
+  EXPECT_NEAR((stalled - heard + kTrackMs) % kTrackMs, (kStallUs * 3 / 2000) % kTrackMs, 2)
+      << "carried on from where it was heard, in real time";
   // On in real time, looping: 300 ms more for every 300 ms that pass.
   int32_t last = stalled;
   for (int step = 0; step < 8; ++step) {
@@ -347,6 +354,106 @@ TEST_F(SoundTest, PositionCarriesOnInRealTimeWhenTheDeviceStopsCallingBack) {
   EXPECT_EQ(output.text(),
             "The audio device stopped playing; the music's position carries on in real time "
             "until it plays again\n");
+}
+
+// Where each block of `frames` frames the device received lies in `track`
+// (interleaved stereo), found by its samples; -1 for one not in the track.
+std::vector<int64_t> placeInTrack(const std::vector<int16_t>& received,
+                                  const std::vector<int16_t>& track, int frames) {
+  std::vector<int64_t> places;
+  int64_t expected = -1;
+  for (size_t at = 0; at + 2 * frames <= received.size(); at += 2 * frames) {
+    const auto block = received.begin() + at;
+    const auto matches = [&](int64_t frame) {
+      return frame >= 0 && size_t(2 * (frame + frames)) <= track.size() &&
+             std::equal(block, block + 2 * frames, track.begin() + 2 * frame);
+    };
+    if (!matches(expected)) {
+      expected = -1;
+      for (int64_t frame = 0; size_t(2 * (frame + frames)) <= track.size(); ++frame) {
+        if (matches(frame)) {
+          expected = frame;
+          break;
+        }
+      }
+    }
+    places.push_back(expected);
+    if (expected >= 0) {
+      expected += frames;
+    }
+  }
+  return places;
+}
+
+// Keeps the device from calling back for `holdMs`, as a busy machine or a
+// stopped sound server does, while the demo's frames go on asking for the
+// position.
+void holdDevice(FSOUND_STREAM* stream, int holdMs) {
+  SDL_LockAudio();
+  const int64_t startUs = monotonicMicros();
+  while (monotonicMicros() - startUs < holdMs * 1000) {
+    FSOUND_Stream_GetTime(stream);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  SDL_UnlockAudio();
+}
+
+// A device that calls back late plays on from where it was, without a line;
+// one that stops for longer than a stall has the line once, and picks up
+// where the position went on to meanwhile. The disk driver writes every
+// buffer the device receives to a file, at the pace of a real device.
+TEST_F(SoundTest, LateDeviceIsNoStallAndAStalledOnePicksUpWhereThePositionWent) {
+  const std::string received = *dir + "/held.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", received.c_str(), 1);
+  CapturedOutput output(*dir);
+  FSOUND_Init(kRate, 1, 0);
+  FSOUND_STREAM* stream = FSOUND_Stream_Open(dataPath("05reer06.ogg").c_str(), 0, 0, 0);
+  FSOUND_Stream_Play(0, stream);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  constexpr int kLateMs = 500;
+  constexpr int kStalledMs = kStallUs / 1000 + 600;
+  holdDevice(stream, kLateMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  holdDevice(stream, kStalledMs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int32_t positionMs = FSOUND_Stream_GetTime(stream);
+  FSOUND_Stream_Stop(stream);
+  SDL_Quit();  // closes the file
+  // After the disk driver's own two lines.
+  const std::string text = output.text();
+  const std::string line =
+      "The audio device stopped playing; the music's position carries on in real time until it "
+      "plays again\n";
+  EXPECT_EQ(text.find("stopped playing"), text.rfind("stopped playing")) << text;
+  EXPECT_EQ(text.size() - text.find(line), line.size()) << text;
+
+  const std::string bytes = readFile(received);
+  std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+  // The device may have played silence before the track started.
+  const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+  samples.erase(samples.begin(), samples.begin() + (first - samples.begin()) / 2 * 2);
+  const int frames = deviceBufferFrames();
+  const std::vector<int64_t> places =
+      placeInTrack(samples, decodeToStereo(dataPath("05reer06.ogg")), frames);
+  ASSERT_GE(places.size(), 10u);
+  ASSERT_EQ(places.front(), 0) << "the track from its start";
+  int jumps = 0;
+  for (size_t i = 1; i < places.size(); ++i) {
+    ASSERT_GE(places[i], 0) << "block " << i << " is not the track";
+    if (places[i] != places[i - 1] + frames) {
+      ++jumps;
+      // Ahead by the time the device stopped, give or take its buffers.
+      const int64_t aheadMs = (places[i] - places[i - 1] - frames) * 1000 / kRate;
+      EXPECT_NEAR(aheadMs, kStalledMs, 4 * kDeviceBufferMs) << "block " << i;
+    }
+  }
+  EXPECT_EQ(jumps, 1) << "no skip after the late device, one after the stalled one";
+  const int64_t lastHeardMs = (places.back() + frames) * 1000 / kRate;
+  EXPECT_NEAR(positionMs, lastHeardMs, 2 * kDeviceBufferMs)
+      << "the position follows the device again";
 }
 
 TEST_F(SoundTest, MusicCutShortIsToldOnceAndPlaysWhatThereIs) {

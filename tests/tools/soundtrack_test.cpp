@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_tuning.h"
 #include "platform/sound.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -268,9 +269,9 @@ int64_t leadInFrames(const std::vector<int16_t>& received) {
   return (first - received.begin()) / 2;
 }
 
-// The sound layer fills 1024-frame buffers; SDL's 1.2 compatibility layer
-// hands them to the driver two at a time.
-constexpr int64_t kDeviceBufferFrames = 2048;
+// SDL's 1.2 compatibility layer hands the sound layer's buffers to the
+// driver two at a time.
+const int64_t kDeviceBufferFrames = 2 * deviceBufferFrames();
 
 // Every position lies within one device buffer of the track frames the device
 // had received at that moment, counted within the current pass of the loop.
