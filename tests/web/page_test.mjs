@@ -2,7 +2,9 @@
 // processor and the browser's default autoplay policy: the start screen, the
 // sound unlocked by the first click, the moving sand, Escape back to the
 // start screen and a fresh start, a hidden tab pausing music and sand
-// together, the 4:3 canvas at any window size and on a phone, frame previews
+// together, the music whole through a busy page and carried on over a
+// context the browser stops by itself (heard through a tap on the page's
+// sound, tests/web/audio_tap.js), the 4:3 canvas at any window size and on a phone, frame previews
 // against sandcapture's pictures (on a sharp screen too), pages whose data
 // files are missing, and the compressed files scripts/web.sh's server sends.
 // Usage: node page_test.mjs SITE_DIR SANDCAPTURE DATA_DIR
@@ -19,6 +21,9 @@ import puppeteer from 'puppeteer-core';
 
 const [siteDir, sandcapture, dataDir] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+const kTap = fs.readFileSync(path.join(root, 'tests/web/audio_tap.js'), 'utf8');
+const kStallLine =
+  'The audio device stopped playing; the music\'s position carries on in real time until it plays again';
 const kWidth = 1024;
 const kHeight = 768;
 
@@ -69,8 +74,9 @@ function serve(request, response) {
   fs.createReadStream(file).pipe(response);
 }
 
-async function openPage(address, viewport = {}) {
+async function openPage(address, viewport = {}, {tap = false} = {}) {
   const page = await browser.newPage();
+  if (tap) await page.evaluateOnNewDocument(kTap);
   await page.setViewport({width: kWidth, height: kHeight, ...viewport});
   page.problems = [];
   page.warnings = [];  // the demo's own lines on standard error go to the console as warnings
@@ -94,9 +100,61 @@ function waitForState(page, state) {
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
 const audioState = (page) => page.evaluate(() => sandAudioState());
+// The music position and the context time of the sound heard, at one moment.
+const heardNow = (page) => page.evaluate(() => {
+  const context = Module.sandAudio.context;
+  return {musicMs: Module._demoMusicMs(), atMs: performance.now(), context: context.state,
+    heardS: context.currentTime - (context.outputLatency || context.baseLatency || 0)};
+});
 const canvasRect = (page) => page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
 const fullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
+
+// The demo started on a page whose sound is tapped, with the music decoded
+// beside it to compare with, once it has played a while.
+async function startTapped() {
+  const page = await openPage('', {}, {tap: true});
+  await waitForState(page, 'ready');
+  await page.click('#start');
+  await waitForState(page, 'running');
+  await page.evaluate(() => tapTrack(Module.sandAudio.context, '05reer06.ogg'));
+  await pause(1000);
+  return page;
+}
+
+// Where the sound the tap heard at context time `heardS` lies in the track
+// against `musicMs`, in ms (positive: later in the track), by the best
+// normalised cross-correlation of 2048 frames of it within 100 ms either
+// way; and that correlation (1 for the very same sound).
+async function heardLag(page, heardS, musicMs) {
+  const kFrames = 2048;
+  const kSpanMs = 100;
+  const {heard, track, trackFromMs, rate} = await page.evaluate((...args) => tapWindows(Module.sandAudio.context, ...args),
+    heardS, kFrames, musicMs - kSpanMs, 2 * kSpanMs);
+  const energy = heard.reduce((sum, sample) => sum + sample * sample, 0);
+  let best = {lagMs: NaN, score: -1};
+  for (let from = 0; heard.length === kFrames && from + kFrames <= track.length; ++from) {
+    let dot = 0;
+    let trackEnergy = 0;
+    for (let i = 0; i < kFrames; ++i) {
+      dot += heard[i] * track[from + i];
+      trackEnergy += track[from + i] * track[from + i];
+    }
+    const score = dot / Math.sqrt(energy * trackEnergy || 1);
+    if (score > best.score) best = {lagMs: trackFromMs + (from / rate) * 1000 - musicMs, score};
+  }
+  return best;
+}
+
+// What the tap heard at one moment is the music at the position the demo
+// was told then, to within the position's millisecond.
+async function assertHeardAtPosition(page, when) {
+  const at = await heardNow(page);
+  await pause(300);  // for the tap to hand over what played then
+  const lag = await heardLag(page, at.heardS, at.musicMs);
+  assert.ok(lag.score > 0.9 && Math.abs(lag.lagMs) <= 3,
+    `${when}, the music heard is at the position: ${JSON.stringify({at, lag})}`);
+}
 
 async function screenshot(page) {
   return PNG.sync.read(await page.screenshot());
@@ -260,6 +318,66 @@ test('a hidden tab pauses music and sand together, and both go on from there', a
   // A catch-up would run the 3 s hidden in one frame; the first frames after
   // the tab shows again may take 100 ms or so on the software renderer.
   assert.ok(largestStep <= 250, `no catch-up burst: one frame ran ${largestStep} ms of the simulation`);
+  assert.deepEqual(page.warnings, [], 'our own pause is no stalled device');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a long task on the page leaves no gap in the music, heard where the position says', async () => {
+  const page = await startTapped();
+  const from = (await heardNow(page)).heardS;
+  await page.evaluate(() => {
+    const end = performance.now() + 400;
+    while (performance.now() < end);
+  });
+  await pause(1000);
+  const played = await page.evaluate((s) => tapGaps(Module.sandAudio.context, s), from);
+  assert.ok(played.seconds > 1, `the tap heard it all: ${played.seconds} s`);
+  assert.deepEqual(played.gaps, [], 'no silence, as [start, length] in seconds');
+  await assertHeardAtPosition(page, 'after the long task');
+  assert.deepEqual(page.warnings, [], 'no stalled-device line');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a context the browser stops by itself: the position carries on in real time with the line, then follows the context again', async () => {
+  const page = await startTapped();
+  await page.evaluate(() => Module.sandAudio.context.suspend());
+  await page.waitForFunction((line) => {
+    const notes = document.getElementById('notes');
+    return !notes.hidden && notes.innerText.includes(line);
+  }, {timeout: 8000}, kStallLine);
+  const carried = [await heardNow(page)];
+  await pause(1000);
+  carried.push(await heardNow(page));
+  const [first, last] = carried;
+  assert.equal(last.context, 'suspended');
+  assert.ok(Math.abs(last.musicMs - first.musicMs - (last.atMs - first.atMs)) < 100,
+    `the position goes on in real time while stopped: ${JSON.stringify(carried)}`);
+
+  await page.evaluate(() => Module.sandAudio.context.resume());
+  await page.waitForFunction(() => sandAudioState() === 'running', {timeout: 5000});
+  // The context's clock may run ahead of real time for a moment as it
+  // starts again, and the position with it; but it never falls back.
+  const resumed = await heardNow(page);
+  assert.ok(resumed.musicMs - last.musicMs > resumed.atMs - last.atMs - 100,
+    `it goes on from where real time took it: ${JSON.stringify({last, resumed})}`);
+  await assertHeardAtPosition(page, 'once the context runs again');
+
+  // Stopped for less than a stalled device takes, the position stands with
+  // the context, and the music goes on from there.
+  const held = await page.evaluate(async () => {
+    const context = Module.sandAudio.context;
+    await context.suspend();
+    const before = Module._demoMusicMs();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const after = Module._demoMusicMs();
+    await context.resume();
+    return {before, after};
+  });
+  assert.ok(held.after - held.before <= 5, `the position stands while stopped: ${JSON.stringify(held)}`);
+  await assertHeardAtPosition(page, 'after a short stop');
+  assert.deepEqual(page.warnings, [kStallLine], 'the one line, as on the desktop');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
