@@ -12,10 +12,11 @@
 # standard output (README.md, "Hearing what the demo plays", says what each
 # field means); the details go to standard error:
 #   TARGET windows=N matched=M drift_ms_per_min=D stall_lines=S av_mean_ms=A av_worst_ms=W
-# Usage: scripts/sound-check.sh [--short] [--seconds N] [--targets LIST]
+# Usage: scripts/sound-check.sh [--short] [--seconds N] [--targets LIST] [--keep DIR]
 #   --seconds N     how long each target plays (default 60; SOUND_CHECK_SECONDS too)
 #   --targets LIST  some of linux,windows,wine-player,browser, comma-separated
 #                   (default: all four)
+#   --keep DIR      keeps each target's recording (TARGET.mkv) and logs in DIR
 #   --short         CI's form: 15 s of the Linux build alone, exit status 1 on
 #                   a clear break (a stall line, a skip in the music, or under
 #                   90 % of the windows found); it leaves the picture out
@@ -30,7 +31,7 @@ python=/usr/bin/python3
 analysis=$root/tools/soundcheck/soundcheck.py
 
 usage() {
-  echo "usage: scripts/sound-check.sh [--short] [--seconds N] [--targets LIST]" >&2
+  echo "usage: scripts/sound-check.sh [--short] [--seconds N] [--targets LIST] [--keep DIR]" >&2
   exit 2
 }
 fail() {
@@ -41,6 +42,7 @@ fail() {
 seconds=${SOUND_CHECK_SECONDS:-60}
 targets=linux,windows,wine-player,browser
 short=0
+keep=""
 while (($#)); do
   case "$1" in
     --seconds)
@@ -51,6 +53,11 @@ while (($#)); do
     --targets)
       (($# >= 2)) || usage
       targets=$2
+      shift 2
+      ;;
+    --keep)
+      (($# >= 2)) || usage
+      keep=$(realpath -m "$2")
       shift 2
       ;;
     --short) short=1; shift ;;
@@ -293,6 +300,10 @@ analyse() {
   ((short)) && extra+=(--short --no-picture)
   if [[ -z "$calibration_ms" ]]; then
     extra+=(--no-picture)
+  fi
+  if [[ -n "$keep" ]]; then
+    mkdir -p "$keep"
+    cp "$recording" "$work/$name".* "$keep/" 2>/dev/null || true
   fi
   "$python" "$analysis" analyse "$name" --track "$track" --recording "$recording" \
     --calibration-ms "${calibration_ms:-0}" "${extra[@]}" "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: a bounded
 # fuzzing run of the font metrics reader first, then the test suite, the
-# browser build's tests and the Windows build's (under wine) included. It
+# browser build's tests and the Windows build's (under wine) included, then
+# the short sound check (15 s of the Linux build heard under load). It
 # says what it is doing before each long step. FUZZ_SECONDS sets the fuzzing
 # time: 60 by default, as CI runs it; a local run may shorten it, and 0
 # leaves the fuzzing out.
@@ -17,6 +18,8 @@ step() { echo "== $*"; }
 
 step "Building the demo, its tools and tests into build/"
 scripts/build.sh
+# The sound check's analysis, among the tests, runs on numpy.
+scripts/install-deps.sh python3-numpy
 step "Building the browser build into build-web/"
 scripts/web.sh --build-only
 step "Building the Windows build into build-windows/"
@@ -30,3 +33,5 @@ else
 fi
 step "Running the test suite (a few minutes)"
 ctest --test-dir build --output-on-failure --timeout 300
+step "Hearing the demo for 15 s under load (scripts/sound-check.sh --short; fails only on a clear break)"
+scripts/sound-check.sh --short

@@ -39,6 +39,8 @@ try {
     handleSIGINT: false,
     handleSIGTERM: false,
     handleSIGHUP: false,
+    // No "controlled by automated test software" bar over the page.
+    ignoreDefaultArgs: ['--enable-automation'],
     args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
       '--disable-background-networking', '--disable-component-update', '--no-first-run',
       '--no-default-browser-check', '--window-position=0,0', '--window-size=1024,768',

@@ -34,10 +34,10 @@ PULSE_END_S = 92.0  # the demo pulses the camera only on beats before this
 SKIP_TOLERANCE_S = 0.005
 NEAR_S = 0.010  # a match this close to where the music should be is taken first
 LOCAL_S = 1.0  # searched around that place before the whole track
+EVERYWHERE_EVERY = 4  # windows between searches of the whole track while none is found
 PAIR_S = 1.0  # a picture's pulse is paired with a beat heard this close (half a beat)
 PULSE_JUMP = 1.15  # growth of the scene from one picture to the next that marks a pulse
 MIN_BEATS = 20
-FRAME_W, FRAME_H = 256, 192  # the size sound-check.sh scales its screen capture to
 STALL_LINE = "The audio device stopped playing"
 
 
@@ -93,6 +93,7 @@ class Track:
         self.samples = samples
         self.length = len(samples)
         self.loop_s = self.length / RATE
+        self._whole = None
 
     def correlate(self, window, start, count):
         """Normalised cross-correlation of the window against the track at
@@ -100,20 +101,35 @@ class Track:
         segment = np.take(self.samples, np.arange(start, start + count + len(window) - 1),
                           mode="wrap")
         size = 1 << int(np.ceil(np.log2(len(segment) + len(window))))
-        spectrum = np.fft.rfft(segment, size) * np.conj(np.fft.rfft(window, size))
-        products = np.fft.irfft(spectrum, size)[:count]
+        return self._normalise(np.fft.rfft(segment, size), segment, window, size, count)
+
+    def correlate_everywhere(self, window):
+        """correlate(window, 0, length), with the track's own transform kept
+        from one call to the next: it is most of the work."""
+        if self._whole is None:
+            segment = np.take(self.samples, np.arange(self.length + len(window) - 1),
+                              mode="wrap")
+            size = 1 << int(np.ceil(np.log2(len(segment) + len(window))))
+            self._whole = (segment, size, np.fft.rfft(segment, size))
+        segment, size, spectrum = self._whole
+        return self._normalise(spectrum, segment, window, size, self.length)
+
+    @staticmethod
+    def _normalise(spectrum, segment, window, size, count):
+        products = np.fft.irfft(spectrum * np.conj(np.fft.rfft(window, size)), size)[:count]
         energy = np.concatenate([[0.0], np.cumsum(segment ** 2)])
         energies = energy[len(window):len(window) + count] - energy[:count]
         norm = np.sqrt(np.maximum(energies, 1e-12)) * np.linalg.norm(window)
         return products / norm
 
-    def find(self, window, expected):
+    def find(self, window, expected, everywhere=True):
         """Where in the track the window is heard, in samples (with a
         fraction), and its correlation there; (None, best) when not found.
 
         The music repeats itself closely in places, so the match nearest to
         where the music should be wins: first within NEAR_S of it, then the
-        best within LOCAL_S, then the nearest anywhere in the track."""
+        best within LOCAL_S, then (when `everywhere`) the nearest anywhere in
+        the track."""
         near = int(LOCAL_S * RATE)
         start = int(round(expected)) - near
         scores = self.correlate(window, start, 2 * near + 1)
@@ -123,7 +139,9 @@ class Track:
             return self._refine(start, scores, peak)
         if scores.max() >= MATCH:
             return self._refine(start, scores, int(np.argmax(scores)))
-        everywhere = self.correlate(window, 0, self.length)
+        if not everywhere:
+            return None, float(scores.max())
+        everywhere = self.correlate_everywhere(window)
         found = np.flatnonzero(everywhere >= MATCH)
         if len(found) == 0:
             return None, max(float(scores.max()), float(everywhere.max()))
@@ -147,16 +165,18 @@ class Track:
 def hear(recording, track):
     """Cuts the sounding part of the recording into half-second windows and
     finds each in the track. Returns the windows' start times in the
-    recording (s) and their track positions (s, unwrapped across loops; NaN
-    where not found)."""
+    recording (s), their track positions (s, unwrapped across loops; NaN
+    where not found) and their best correlation (0 for a silent one)."""
     loud = np.flatnonzero(np.abs(recording) > SOUND_LEVEL)
     if len(loud) == 0:
-        return np.zeros(0), np.zeros(0)
+        return np.zeros(0), np.zeros(0), np.zeros(0)
     first, last = loud[0], loud[-1]
     count = (last + 1 - first) // WINDOW
     times = (first + np.arange(count) * WINDOW) / RATE
     positions = np.full(count, np.nan)
+    best = np.zeros(count)
     last_found = None  # (window index, unwrapped position in samples)
+    last_everywhere = -EVERYWHERE_EVERY
     for k in range(count):
         window = recording[first + k * WINDOW:first + (k + 1) * WINDOW]
         if np.sqrt(np.mean(window ** 2)) < SOUND_LEVEL:
@@ -165,15 +185,21 @@ def hear(recording, track):
         # in real time from the last window found.
         expected = k * WINDOW if last_found is None else \
             last_found[1] + (k - last_found[0]) * WINDOW
-        position, _ = track.find(window, expected % track.length)
+        # A search of the whole track takes a second; while the sound stays
+        # broken, one every few windows is enough to pick up the music again
+        # wherever it went.
+        everywhere = k - last_everywhere >= EVERYWHERE_EVERY or last_found is None
+        position, best[k] = track.find(window, expected % track.length, everywhere)
         if position is None:
+            if everywhere:
+                last_everywhere = k
             continue
         # Unwrapped: the loop count that puts it nearest to where expected.
         loops = np.round((expected - position) / track.length)
         unwrapped = position + loops * track.length
         positions[k] = unwrapped / RATE
         last_found = (k, unwrapped)
-    return times, positions
+    return times, positions, best
 
 
 def continuity(times, positions):
@@ -216,15 +242,19 @@ def beats_heard(times, positions, loop_s):
 def frames(path):
     """Yields (pts in s, RGB frame) of the recording's video."""
     pts = packets(path, "v:0")[:, 0]
+    size = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "stream=width,height", "-of", "csv=p=0", path],
+        check=True, stdout=subprocess.PIPE, text=True).stdout.split(",")
+    width, height = int(size[0]), int(size[1])
     decoder = subprocess.Popen(
         ["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
          "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE)
-    size = FRAME_W * FRAME_H * 3
     for stamp in pts:
-        data = decoder.stdout.read(size)
-        if len(data) < size:
+        data = decoder.stdout.read(width * height * 3)
+        if len(data) < width * height * 3:
             break
-        yield stamp, np.frombuffer(data, np.uint8).reshape(FRAME_H, FRAME_W, 3)
+        yield stamp, np.frombuffer(data, np.uint8).reshape(height, width, 3)
     decoder.stdout.close()
     decoder.wait()
 
@@ -238,14 +268,16 @@ def picture(path):
     credits (white) and the box's black copy are left out: they do not grow
     with the beat's push, or not as much. A push towards the viewer moves
     every point of the scene away from the middle of the screen."""
-    rows, cols = np.mgrid[0:FRAME_H, 0:FRAME_W]
-    radius2 = (cols - (FRAME_W - 1) / 2) ** 2 + (rows - (FRAME_H - 1) / 2) ** 2
+    radius2 = None
     times, reach = [], []
     previous = None
     for stamp, frame in frames(path):
         if previous is not None and np.array_equal(frame, previous):
             continue
         previous = frame
+        if radius2 is None:
+            rows, cols = np.mgrid[0:frame.shape[0], 0:frame.shape[1]]
+            radius2 = (cols - (frame.shape[1] - 1) / 2) ** 2 + (rows - (frame.shape[0] - 1) / 2) ** 2
         high, low = frame.max(axis=2).astype(int), frame.min(axis=2).astype(int)
         scene = (high > 100) & (high - low > 60)
         times.append(stamp)
@@ -282,14 +314,16 @@ def count_stalls(logs):
 
 
 def figure(value, digits=1):
-    return "na" if value is None else f"{value:.{digits}f}"
+    if value is None:
+        return "na"
+    return f"{round(value, digits) + 0.0:.{digits}f}"  # + 0.0: no "-0.0"
 
 
 def analyse(args):
     name = args.target
     track = Track(decode_mono(args.track))
     recording = decode_mono(args.recording)
-    times, positions = hear(recording, track)
+    times, positions, best = hear(recording, track)
     matched = int(np.sum(~np.isnan(positions)))
     drift, skips = continuity(times, positions)
     stalls = count_stalls(args.log)
@@ -298,6 +332,12 @@ def analyse(args):
             f"{matched} of {len(times)} half-second windows found in the music")
     else:
         say(f"{name}: no sound in the recording")
+    missed = np.isnan(positions)
+    if missed.any():
+        silent = int(np.sum(best[missed] == 0))
+        say(f"{name}: of the {int(missed.sum())} windows not found, {silent} silent; "
+            f"the others' best correlation: median {np.median(best[missed & (best > 0)]):.2f}"
+            if silent < missed.sum() else f"{name}: all {silent} windows not found are silent")
     for at, jump in skips:
         say(f"{name}: the music jumps {jump:+.0f} ms at {at:.2f} s of the recording")
 
@@ -308,8 +348,10 @@ def analyse(args):
             say(f"{name}: note: the capture's sound stamps stray {lost * 1000:.0f} ms "
                 "from its sample count (the recorder itself lost sound?)")
         shown, reach = picture(args.recording)
-        if len(shown) >= 2:
-            gaps = np.diff(shown) * 1000
+        # The demo's frame time, while its music plays.
+        during = shown[(shown >= origin + times[0]) & (shown <= origin + times[-1] + 0.5)]
+        if len(during) >= 2:
+            gaps = np.diff(during) * 1000
             say(f"{name}: a new picture every {gaps.mean():.0f} ms on average "
                 f"({1000 / gaps.mean():.1f} a second; median {np.median(gaps):.0f} ms, "
                 f"longest {gaps.max():.0f} ms; the capture grabs every 33 ms)")
