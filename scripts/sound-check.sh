@@ -82,14 +82,16 @@ for target in "${chosen[@]}"; do
 done
 wants() { [[ ",$targets," == *",$1,"* ]]; }
 
-# What it needs, installed and built before anything starts.
-"$root/scripts/install-deps.sh" pulseaudio pulseaudio-utils python3-numpy libpulse-dev libx11-dev
-[[ -x "$root/build/sanddemo" ]] || "$root/scripts/build.sh" sanddemo
+# What it needs, installed and built before anything starts; what those
+# steps say goes to standard error, which leaves standard output to the
+# figures.
+"$root/scripts/install-deps.sh" pulseaudio pulseaudio-utils python3-numpy libpulse-dev libx11-dev >&2
+[[ -x "$root/build/sanddemo" ]] || "$root/scripts/build.sh" sanddemo >&2
 zip=""
 if wants windows || wants wine-player; then
   zip=$(compgen -G "$root/build-windows/sanddemo-*-win64.zip" | head -n 1 || true)
   if [[ -z "$zip" ]] || ! command -v wine >/dev/null || ! command -v x86_64-w64-mingw32-gcc >/dev/null; then
-    "$root/scripts/windows.sh"
+    "$root/scripts/windows.sh" >&2
     zip=$(compgen -G "$root/build-windows/sanddemo-*-win64.zip" | head -n 1 || true)
   fi
   [[ -n "$zip" ]] || fail "no Windows zip in build-windows/ after scripts/windows.sh"
@@ -98,7 +100,7 @@ site=$root/build-web/site
 puppeteer=$root/tests/web/node_modules/puppeteer-core
 if wants browser; then
   if [[ ! -f "$site/index.html" || ! -d "$puppeteer" ]] || ! command -v chromium >/dev/null; then
-    "$root/scripts/web.sh" --build-only
+    "$root/scripts/web.sh" --build-only >&2
   fi
 fi
 

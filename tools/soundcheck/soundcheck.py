@@ -31,6 +31,8 @@ MATCH = 0.95  # normalised cross-correlation at which a window is found
 SOUND_LEVEL = 10 ** (-50 / 20)  # a window quieter than -50 dBFS holds no sound
 BEAT_S = 2.107
 PULSE_END_S = 92.0  # the demo pulses the camera only on beats before this
+BEAT_SNIPPET_S = 0.2  # the music around a beat looked for to time it
+MAX_BRIDGE_S = 3.0  # beats further than this from a window found are not timed
 SKIP_TOLERANCE_S = 0.005
 NEAR_S = 0.010  # a match this close to where the music should be is taken first
 LOCAL_S = 1.0  # searched around that place before the whole track
@@ -216,27 +218,63 @@ def continuity(times, positions):
     return drift, skips
 
 
-def beats_heard(times, positions, loop_s):
+def beats_heard(recording, track, times, positions):
     """Recording times (s) at which the music heard passes a beat that
-    pulses the camera, from the windows found: each beat through the window
-    it falls in, played in real time within that half second."""
+    pulses the camera.
+
+    Each beat is looked for on its own: the fifth of a second of music
+    around it, found in the recording where the windows found on either side
+    say it must be (between the two places they give, which differ by any
+    gap the sound had between them). So a beat is timed even when the half
+    second it falls in is broken elsewhere."""
+    found = ~np.isnan(positions)
+    t, p = times[found], positions[found]
+    half = int(BEAT_SNIPPET_S * RATE / 2)
     heard = []
-    for t, p in zip(times, positions):
-        if np.isnan(p):
-            continue
-        for loop in (np.floor(p / loop_s), np.floor(p / loop_s) + 1):
-            base = loop * loop_s
-            first = max(int(np.ceil((p - base) / BEAT_S - 1e-9)), 0)
-            for beat in range(first, int(PULSE_END_S / BEAT_S) + 1):
-                at = base + beat * BEAT_S
-                if at >= p + WINDOW / RATE or beat * BEAT_S >= PULSE_END_S:
-                    break
-                # The very first beat comes with the demo's first picture:
-                # there is no picture before it to grow from.
-                if loop == 0 and beat == 0:
-                    continue
-                heard.append(t + (at - p))
-    return np.array(sorted(heard))
+    for i in range(len(t)):
+        # The beats between this window found and the next (or the end of
+        # this window, for the last one).
+        until = p[i + 1] if i + 1 < len(t) else p[i] + WINDOW / RATE
+        for at in beats_between(p[i], min(until, p[i] + MAX_BRIDGE_S), track.loop_s):
+            earliest = t[i] + (at - p[i])
+            latest = t[i + 1] - (p[i + 1] - at) if i + 1 < len(t) else earliest
+            lo = int(round((min(earliest, latest) - 0.05) * RATE)) - half
+            hi = int(round((max(earliest, latest) + 0.05) * RATE)) + half
+            if lo < 0 or hi > len(recording):
+                continue
+            snippet = np.take(track.samples,
+                              np.arange(int(round(at * RATE)) - half, int(round(at * RATE)) + half),
+                              mode="wrap")
+            scores = correlation(recording[lo:hi], snippet)
+            if scores.max() >= MATCH:
+                heard.append((lo + int(np.argmax(scores)) + half) / RATE)
+    return np.array(heard)
+
+
+def beats_between(start, end, loop_s):
+    """Music times (unwrapped) in [start, end) of the beats that pulse the
+    camera: every BEAT_S of each pass of the loop, up to PULSE_END_S. The
+    first of all comes with the demo's first picture, which has nothing
+    before it to grow from, so it is left out."""
+    beats = []
+    for loop in range(int(np.floor(start / loop_s)), int(np.floor(end / loop_s)) + 1):
+        base = loop * loop_s
+        for beat in range(int(PULSE_END_S / BEAT_S) + 1):
+            at = base + beat * BEAT_S
+            if start <= at < end and beat * BEAT_S < PULSE_END_S and (loop, beat) != (0, 0):
+                beats.append(at)
+    return beats
+
+
+def correlation(haystack, needle):
+    """Normalised cross-correlation of needle at each place it fits in haystack."""
+    count = len(haystack) - len(needle) + 1
+    size = 1 << int(np.ceil(np.log2(len(haystack) + len(needle))))
+    products = np.fft.irfft(np.fft.rfft(haystack, size) * np.conj(np.fft.rfft(needle, size)),
+                            size)[:count]
+    energy = np.concatenate([[0.0], np.cumsum(haystack ** 2)])
+    energies = energy[len(needle):len(needle) + count] - energy[:count]
+    return products / (np.sqrt(np.maximum(energies, 1e-12)) * np.linalg.norm(needle))
 
 
 def frames(path):
@@ -355,7 +393,7 @@ def analyse(args):
             say(f"{name}: a new picture every {gaps.mean():.0f} ms on average "
                 f"({1000 / gaps.mean():.1f} a second; median {np.median(gaps):.0f} ms, "
                 f"longest {gaps.max():.0f} ms; the capture grabs every 33 ms)")
-        beats = origin + beats_heard(times, positions, track.loop_s)
+        beats = origin + beats_heard(recording, track, times, positions)
         seen = pulses(shown, reach)
         offsets = pair(beats, seen, PAIR_S) - args.calibration_ms / 1000
         say(f"{name}: {len(beats)} beats heard, {len(seen)} pulses seen, {len(offsets)} paired"
