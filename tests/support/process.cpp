@@ -15,6 +15,9 @@ namespace {
 
 [[noreturn]] void execChild(const std::vector<std::string>& arguments, const ProcessOptions& options,
                             int in, int out, int err) {
+  if (options.ownProcessGroup) {
+    setpgid(0, 0);
+  }
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -116,6 +119,11 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& arguments,
   pid_ = fork();
   if (pid_ == 0) {
     execChild(arguments, options, in, out, err);
+  }
+  // Here too, as a shell does, so that the group is there before fork returns
+  // to the test, whichever process runs first.
+  if (pid_ > 0 && options.ownProcessGroup) {
+    setpgid(pid_, pid_);
   }
   close(in);
   close(out);

@@ -17,6 +17,9 @@ struct ProcessOptions {
   std::string workingDir;                                       // "" keeps the current one
   std::string input;                                            // written to standard input
   double timeoutSeconds = 60;                                    // then the child is killed
+  // The child leads a process group of its own, which a test can stop and
+  // continue as a shell's job control does (Ctrl-Z, fg) without stopping itself.
+  bool ownProcessGroup = false;
 };
 
 ProcessResult runProcess(const std::vector<std::string>& arguments,
@@ -36,6 +39,7 @@ class BackgroundProcess {
   // still running or was killed by a signal; -2 before it has been waited for.
   int waitFor(double seconds);
   bool running() const { return pid_ > 0 && !exited_; }
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;

@@ -4,7 +4,9 @@
 // in each container --out offers with the asked frames and duration, the same
 // bytes whatever the number of render workers, and its refusals and failures:
 // a full disk, an encoder that leaves a broken video, a stopped worker or
-// encoder, each in one line that leaves the previous output as it was.
+// encoder, each in one line that leaves the previous output as it was; and
+// what is no failure: a capture stopped and continued with its process group
+// (Ctrl-Z, fg), an encoder slow but working.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -846,6 +848,129 @@ TEST(SandcaptureJobs, AStoppedChildFailsTheCaptureInOneLineWithinTheLimit) {
     expectThePreviousVideoAlone(scratch, stopped.name);
     fs::remove_all(scratch);
     fs::remove_all(tools);
+  }
+}
+
+// Running, stopped ('T') or another state letter of /proc/PID/stat; 0 when
+// the process is gone.
+char processState(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(") ");
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Ctrl-Z stops the capture's whole process group (the capture, its workers
+// and ffmpeg) and fg continues it. Stopped for twice the stall limit, the
+// capture goes on as if it had not been: the video of a capture never stopped.
+TEST(SandcaptureJobs, ACaptureStoppedWithItsProcessGroupAndContinuedMakesTheSameVideo) {
+  if (!haveFfmpeg()) {
+    GTEST_SKIP() << "no ffmpeg or ffprobe on this machine";
+  }
+  const std::string scratch = makeTempDir();
+  const std::string logs = makeTempDir();  // apart, so that scratch holds only the videos
+  const auto command = [](const std::string& out) {
+    return std::vector<std::string>{
+        SANDCAPTURE_PATH, "--data",  kDataDir, "--seconds", "4",     "--fps", "30",
+        "--size",         "320x240", "--jobs", "2",         "--out", out};
+  };
+  ProcessOptions options;
+  options.workingDir = scratch;
+  options.environment = {{"SANDCAPTURE_STALL_SECONDS", "3"}};
+  options.timeoutSeconds = 120;
+  const ProcessResult plain = runProcess(command("plain.mp4"), options);
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+
+  options.ownProcessGroup = true;
+  BackgroundProcess capture(command("stopped.mp4"), options, logs + "/out.txt", logs + "/err.txt");
+  // Mid-capture: the first progress line (a tenth of the frames) is out.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string said;
+  while (said.find(" frames (") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    said = readFile(logs + "/err.txt");
+  }
+  ASSERT_NE(said.find(" frames ("), std::string::npos) << said;
+  ASSERT_EQ(kill(-capture.pid(), SIGTSTP), 0);
+  const std::string beforeStop = readFile(logs + "/err.txt");
+  EXPECT_EQ(beforeStop.find("wrote"), std::string::npos) << "stopped before the end\n"
+                                                         << beforeStop;
+  for (int look = 0; look < 500 && processState(capture.pid()) != 'T'; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(processState(capture.pid()), 'T');
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  ASSERT_EQ(kill(-capture.pid(), SIGCONT), 0);
+
+  EXPECT_EQ(capture.waitFor(120), 0) << readFile(logs + "/err.txt");
+  EXPECT_EQ(namesIn(scratch), (std::vector<std::string>{"plain.mp4", "stopped.mp4"}));
+  const std::string video = readFile(scratch + "/plain.mp4");
+  EXPECT_FALSE(video.empty());
+  EXPECT_TRUE(readFile(scratch + "/stopped.mp4") == video) << "the same bytes";
+  fs::remove_all(scratch);
+  fs::remove_all(logs);
+}
+
+// An encoder slower than the stall limit but working: busy on the processor,
+// or writing its video, for three times the limit before it takes the first
+// frame, which is larger than the pipe, so that the capture waits on it. It
+// is waited for. One that takes nothing and does nothing, or is stopped, is
+// stuck.
+struct SlowEncoder {
+  const char* name;
+  const char* script;  // {real} stands for the real ffmpeg
+  const char* line;    // the capture's line when it fails; "" when it is to succeed
+};
+
+TEST(SandcaptureJobs, ASlowButWorkingEncoderIsWaitedForAndAStuckOneIsNot) {
+  const std::string ffmpeg = realProgram("ffmpeg");
+  const std::string ffprobe = realProgram("ffprobe");
+  if (ffmpeg.empty() || ffprobe.empty()) {
+    GTEST_SKIP() << "no ffmpeg or ffprobe on this machine";
+  }
+  const SlowEncoder cases[] = {
+      {"busy", R"(exec /bin/bash -c 'now() { echo "${EPOCHREALTIME//[!0-9]/}"; }
+end=$(($(now) + 3000000))
+while (($(now) < end)); do :; done
+exec "$@"' busy {real} "$@"
+)",
+       ""},
+      {"writing its video", R"(for last; do :; done
+(for tick in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do sleep 0.2; echo 2>/dev/null >>"$last" || exit; done)
+exec {real} "$@"
+)",
+       ""},
+      {"taking nothing", "exec /bin/sleep 120\n",
+       "ffmpeg is stuck: it has not taken frame 0 in 1 s"},
+      {"stopped", "kill -STOP $$\nexec {real} \"$@\"\n",
+       "ffmpeg is stuck: it has not taken frame 0 in 1 s"},
+  };
+  for (const SlowEncoder& slow : cases) {
+    const std::string scratch = makeTempDir();
+    const std::string bin = makeTempDir();
+    writeScript(bin, "ffmpeg", std::regex_replace(slow.script, std::regex(R"(\{real\})"), ffmpeg));
+    writeFile(scratch, "v.mp4", kPrevious);
+    // A frame of 1024 x 768 is 2.25 MB, more than the capture's pipe holds.
+    const ProcessResult result =
+        capture({"--data", kDataDir, "--seconds", "1", "--fps", "4", "--size", "1024x768", "--jobs",
+                 "1", "--out", "v.mp4"},
+                scratch,
+                {{"PATH", bin + ":" + fs::path(ffprobe).parent_path().string()},
+                 {"SANDCAPTURE_STALL_SECONDS", "1"}});
+    const std::vector<std::string> lines = linesSaid(result.err);
+    if (*slow.line == '\0') {
+      EXPECT_EQ(result.exitStatus, 0) << slow.name << "\n" << result.err;
+      ASSERT_EQ(lines.size(), 1u) << slow.name << "\n" << result.err;
+      EXPECT_EQ(lines[0].rfind("sandcapture: wrote ", 0), 0u) << slow.name << "\n" << lines[0];
+      EXPECT_NE(readFile(scratch + "/v.mp4"), kPrevious) << slow.name;
+    } else {
+      EXPECT_EQ(result.exitStatus, 1) << slow.name;
+      ASSERT_EQ(lines.size(), 1u) << slow.name << "\n" << result.err;
+      EXPECT_EQ(lines[0], "sandcapture: " + std::string(slow.line)) << slow.name;
+      expectThePreviousVideoAlone(scratch, slow.name);
+    }
+    fs::remove_all(scratch);
+    fs::remove_all(bin);
   }
 }
 

@@ -9,12 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tools/sandcapture/stall.h"
 
@@ -25,53 +22,8 @@ namespace {
 constexpr char kDefaultPath[] = "/usr/local/bin:/usr/bin:/bin";
 constexpr int kPipeBytes = 1 << 20;
 
-// How often a wait looks at a child.
-constexpr int kWatchMs = 10;
-
-// Processor time the process `pid` has used, in clock ticks; -1 once it
-// cannot be read.
-long long processorTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  // The name, in brackets, may hold spaces; the state (field 3) follows it.
-  const size_t nameEnd = text.rfind(')');
-  if (nameEnd == std::string::npos) {
-    return -1;
-  }
-  std::istringstream fields(text.substr(nameEnd + 1));
-  std::string skipped;
-  for (int field = 3; field < 14; ++field) {
-    fields >> skipped;
-  }
-  long long user = 0;
-  long long system = 0;
-  fields >> user >> system;  // fields 14 and 15
-  return fields ? user + system : -1;
-}
-
-// A child's progress: it counts as stuck once it has used no processor time
-// for stallLimit().
-struct ProgressWatch {
-  pid_t pid;
-  long long ticks;
-  std::chrono::steady_clock::time_point deadline;
-};
-
-ProgressWatch watchProgress(pid_t pid) {
-  return {pid, processorTicks(pid), std::chrono::steady_clock::now() + stallLimit()};
-}
-
-bool stalled(ProgressWatch& watch) {
-  const long long ticks = processorTicks(watch.pid);
-  const auto now = std::chrono::steady_clock::now();
-  if (ticks != watch.ticks) {
-    watch.ticks = ticks;
-    watch.deadline = now + stallLimit();
-    return false;
-  }
-  return now >= watch.deadline;
-}
+// How often a wait for a child's end looks whether it has ended, in ms.
+constexpr int kReapMs = 10;
 
 // Kills the stuck child and reaps it.
 int endStuckChild(pid_t pid) {
@@ -144,8 +96,9 @@ std::string findOnPath(const char* name) {
   return "";
 }
 
-ChildPipe startWithInputPipe(const std::vector<std::string>& arguments) {
+ChildPipe startWithInputPipe(const std::vector<std::string>& arguments, const std::string& output) {
   ChildPipe child;
+  child.output = output;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
     return child;
@@ -174,21 +127,18 @@ ChildPipe startWithInputPipe(const std::vector<std::string>& arguments) {
 
 ChildWrite writeToChild(const ChildPipe& child, const void* bytes, size_t count) {
   const char* next = static_cast<const char*>(bytes);
-  auto deadline = std::chrono::steady_clock::now() + stallLimit();
+  ChildWatch watch = watchChild(child.pid, child.output);
   while (count > 0) {
     const ssize_t written = write(child.input, next, count);
     if (written > 0) {
       next += written;
       count -= static_cast<size_t>(written);
-      deadline = std::chrono::steady_clock::now() + stallLimit();
+      noteProgress(watch);
     } else if (written < 0 && errno == EAGAIN) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
+      pollfd input = {child.input, POLLOUT, 0};
+      if (poll(&input, 1, kWatchMs) == 0 && stuck(watch)) {
         return ChildWrite::kStuck;
       }
-      pollfd input = {child.input, POLLOUT, 0};
-      poll(&input, 1, static_cast<int>(left.count()));
     } else if (written == 0 || errno != EINTR) {
       return ChildWrite::kClosed;
     }
@@ -201,7 +151,7 @@ std::string finishChild(ChildPipe& child) {
     close(child.input);
     child.input = -1;
   }
-  const int status = waitForChild(child.pid);
+  const int status = waitForChild(child.pid, child.output);
   child.pid = -1;
   return howChildEnded(status);
 }
@@ -236,15 +186,15 @@ int runAndRead(const std::vector<std::string>& arguments, std::string& out, std:
   // Both at once, so that neither pipe fills while we wait on the other.
   pollfd ends[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
-  ProgressWatch progress = watchProgress(pid);
-  bool stuck = false;
+  ChildWatch watch = watchChild(pid);
+  bool stuckChild = false;
   while (pid > 0 && (ends[0].fd >= 0 || ends[1].fd >= 0)) {
     const int ready = poll(ends, 2, kWatchMs);
     if (ready < 0 && errno != EINTR) {
       break;
     }
-    if (ready == 0 && stalled(progress)) {
-      stuck = true;
+    if (ready == 0 && stuck(watch)) {
+      stuckChild = true;
       break;
     }
     for (int i = 0; i < 2; ++i) {
@@ -255,6 +205,7 @@ int runAndRead(const std::vector<std::string>& arguments, std::string& out, std:
       const ssize_t got = read(ends[i].fd, buffer, sizeof buffer);
       if (got > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(got));
+        noteProgress(watch);
       } else if (got == 0 || errno != EINTR) {
         ends[i].fd = -1;  // a negative descriptor is skipped by poll
       }
@@ -262,14 +213,14 @@ int runAndRead(const std::vector<std::string>& arguments, std::string& out, std:
   }
   close(outPipe[0]);
   close(errPipe[0]);
-  if (stuck) {
+  if (stuckChild) {
     return endStuckChild(pid);
   }
   return pid > 0 ? waitForChild(pid) : -1;
 }
 
-int waitForChild(pid_t pid) {
-  ProgressWatch progress = watchProgress(pid);
+int waitForChild(pid_t pid, const std::string& output) {
+  ChildWatch watch = watchChild(pid, output);
   for (;;) {
     int status = 0;
     const pid_t waited = waitpid(pid, &status, WNOHANG);
@@ -279,10 +230,10 @@ int waitForChild(pid_t pid) {
     if (waited < 0 && errno != EINTR) {
       return -1;
     }
-    if (stalled(progress)) {
+    if (stuck(watch)) {
       return endStuckChild(pid);
     }
-    poll(nullptr, 0, kWatchMs);
+    poll(nullptr, 0, kReapMs);
   }
 }
 

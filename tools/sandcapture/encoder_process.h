@@ -19,21 +19,23 @@ std::string findInFolder(const std::string& folder, const char* name);
 
 struct ChildPipe {
   pid_t pid = -1;
-  int input = -1;  // write end of the child's standard input
+  int input = -1;      // write end of the child's standard input
+  std::string output;  // the file the child writes, whose growth shows it working
 };
 
 // Starts `arguments` (the first being the program's path) with a pipe to its
-// standard input; the child shares our standard error. pid -1 on failure.
-ChildPipe startWithInputPipe(const std::vector<std::string>& arguments);
+// standard input; the child shares our standard error and writes `output`.
+// pid -1 on failure.
+ChildPipe startWithInputPipe(const std::vector<std::string>& arguments, const std::string& output);
 
 enum class ChildWrite {
   kDone,
   kClosed,  // the child stopped reading
-  kStuck,   // the child took nothing for stallLimit()
+  kStuck,   // the child took nothing and showed no other sign of work (see stall.h)
 };
 
-// Writes all of `bytes`, waiting no longer than stallLimit() for the child to
-// take more.
+// Writes all of `bytes`, waiting for the child to take more for as long as it
+// is working, however slowly.
 ChildWrite writeToChild(const ChildPipe& child, const void* bytes, size_t count);
 
 // Closes the pipe and waits. Empty when the child exited with status 0,
@@ -52,10 +54,10 @@ int runAndRead(const std::vector<std::string>& arguments, std::string& out, std:
 // The wait status of a child ended for being stuck.
 constexpr int kStuckStatus = -2;
 
-// Waits for the child `pid` to end; its wait status, -1 when it cannot. A
-// child that uses no processor time for stallLimit() (stopped, or hung on
-// something that will not come) is killed: kStuckStatus.
-int waitForChild(pid_t pid);
+// Waits for the child `pid`, which writes the file `output` if any, to end;
+// its wait status, -1 when it cannot. A child stuck for stallLimit() (see
+// stall.h) is killed: kStuckStatus.
+int waitForChild(pid_t pid, const std::string& output = "");
 
 // Empty for a child that exited with status 0, otherwise how it ended, from
 // its wait status.

@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
     fail("cannot write " + audioPath + ": " + std::strerror(errno));
   }
   if (video) {
-    encoder = startWithInputPipe(ffmpegArguments(ffmpeg, options));
+    encoder = startWithInputPipe(ffmpegArguments(ffmpeg, options), staging + "/" + kVideoName);
     if (encoder.pid < 0) {
       fail("cannot start " + ffmpeg + ": " + std::strerror(errno));
     }

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -237,25 +236,25 @@ WorkerWait workerEnded(int index) {
   return WorkerWait::kFailed;
 }
 
-// Reads worker `index`'s next note, waiting until `deadline` at most; `due`
-// names what is awaited for the line that says the worker is stuck: a frame,
-// or kReadyNote for its set-up.
-WorkerWait readNote(int index, int64_t due, std::chrono::steady_clock::time_point deadline,
-                    int64_t& note) {
+// Reads worker `index`'s next note, waiting for as long as the worker works
+// (see stall.h); `due` names what is awaited for the line that says the
+// worker is stuck: a frame, or kReadyNote for its set-up.
+WorkerWait readNote(int index, int64_t due, int64_t& note) {
   Worker& worker = workers[index];
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  ChildWatch watch = watchChild(worker.pid);
   pollfd notes = {worker.notes, POLLIN, 0};
-  const int ready = poll(&notes, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+  int ready;
+  while ((ready = poll(&notes, 1, kWatchMs)) == 0) {
+    if (stuck(watch)) {
+      failure = workerName(index) + " is stuck: " +
+                (due == kReadyNote ? std::string("it was not set up")
+                                   : "frame " + std::to_string(due) + " has not come") +
+                " in " + std::to_string(stallLimit().count()) + " s";
+      return WorkerWait::kFailed;
+    }
+  }
   if (ready < 0 && errno == EINTR) {
     return WorkerWait::kInterrupted;
-  }
-  if (ready == 0) {
-    failure = workerName(index) + " is stuck: " +
-              (due == kReadyNote ? std::string("it was not set up")
-                                 : "frame " + std::to_string(due) + " has not come") +
-              " in " + std::to_string(stallLimit().count()) + " s";
-    return WorkerWait::kFailed;
   }
   // A note is written whole (well under PIPE_BUF), so it is read whole or not at all.
   const ssize_t got = read(worker.notes, &note, sizeof note);
@@ -310,9 +309,7 @@ WorkerWait startRenderWorkers(const RenderJob& renderJob, int count) {
       return WorkerWait::kFailed;
     }
     int64_t note = 0;
-    const WorkerWait ready =
-        index == 0 ? readNote(0, kReadyNote, std::chrono::steady_clock::now() + stallLimit(), note)
-                   : WorkerWait::kDone;
+    const WorkerWait ready = index == 0 ? readNote(0, kReadyNote, note) : WorkerWait::kDone;
     if (ready != WorkerWait::kDone) {
       return ready;
     }
@@ -322,10 +319,9 @@ WorkerWait startRenderWorkers(const RenderJob& renderJob, int count) {
 
 WorkerWait waitForFrame(int64_t frame, const uint8_t*& rgb) {
   const int index = static_cast<int>(frame % workerCount);
-  const auto deadline = std::chrono::steady_clock::now() + stallLimit();
   int64_t note = kReadyNote;
   while (note == kReadyNote) {
-    const WorkerWait got = readNote(index, frame, deadline, note);
+    const WorkerWait got = readNote(index, frame, note);
     if (got != WorkerWait::kDone) {
       return got;
     }

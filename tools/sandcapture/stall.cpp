@@ -1,7 +1,13 @@
-// tools/sandcapture/stall.cpp -- the limit on waiting for a stuck child.
+// tools/sandcapture/stall.cpp -- the limit on waiting for a stuck child, and
+// the watch that tells a stuck child from a slow one.
 #include "tools/sandcapture/stall.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -9,6 +15,39 @@ namespace {
 // size; a minute leaves room for a machine crowded with other work.
 constexpr long kStallSeconds = 60;
 constexpr long kLongestStallSeconds = 24 * 60 * 60;
+
+// A look this long after the one before it means the capture did not run in
+// between: stopped with its process group, children and all (Ctrl-Z), or the
+// whole machine held up. Only this much of such a gap counts against the child.
+constexpr auto kLongestCountedGap = std::chrono::seconds(1);
+
+// Processor time the process `pid` has used, all its threads, in clock ticks;
+// -1 once it cannot be read.
+long long processorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The name, in brackets, may hold spaces; the state (field 3) follows it.
+  const size_t nameEnd = text.rfind(')');
+  if (nameEnd == std::string::npos) {
+    return -1;
+  }
+  std::istringstream fields(text.substr(nameEnd + 1));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) {
+    fields >> skipped;
+  }
+  long long user = 0;
+  long long system = 0;
+  fields >> user >> system;  // fields 14 and 15
+  return fields ? user + system : -1;
+}
+
+long long fileBytes(const std::string& path) {
+  struct stat info;
+  return !path.empty() && stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size)
+                                                         : -1;
+}
 
 }  // namespace
 
@@ -22,4 +61,35 @@ std::chrono::seconds stallLimit() {
     return value > 0 && value <= kLongestStallSeconds ? value : kStallSeconds;
   }();
   return std::chrono::seconds(seconds);
+}
+
+ChildWatch watchChild(pid_t pid, const std::string& output) {
+  ChildWatch watch;
+  watch.pid = pid;
+  watch.output = output;
+  watch.ticks = processorTicks(pid);
+  watch.outputBytes = fileBytes(output);
+  watch.lastLook = std::chrono::steady_clock::now();
+  return watch;
+}
+
+void noteProgress(ChildWatch& watch) {
+  watch.idle = {};
+  watch.lastLook = std::chrono::steady_clock::now();
+}
+
+bool stuck(ChildWatch& watch) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto gap = now - watch.lastLook;
+  watch.lastLook = now;
+  const long long ticks = processorTicks(watch.pid);
+  const long long outputBytes = fileBytes(watch.output);
+  if (ticks != watch.ticks || outputBytes != watch.outputBytes) {
+    watch.ticks = ticks;
+    watch.outputBytes = outputBytes;
+    watch.idle = {};
+    return false;
+  }
+  watch.idle += std::min<std::chrono::steady_clock::duration>(gap, kLongestCountedGap);
+  return watch.idle >= stallLimit();
 }
