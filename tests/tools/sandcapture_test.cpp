@@ -911,11 +911,11 @@ TEST(SandcaptureJobs, ACaptureStoppedWithItsProcessGroupAndContinuedMakesTheSame
   fs::remove_all(logs);
 }
 
-// An encoder slower than the stall limit but working: busy on the processor,
-// or writing its video, for three times the limit before it takes the first
-// frame, which is larger than the pipe, so that the capture waits on it. It
-// is waited for. One that takes nothing and does nothing, or is stopped, is
-// stuck.
+// An encoder slower than the stall limit but working: busy on the processor
+// (in its own process, no forks), or writing its video, for more than twice
+// the limit before it takes the first frame, which is larger than the pipe,
+// so that the capture waits on it. It is waited for. One that takes nothing
+// and does nothing, or is stopped, is stuck.
 struct SlowEncoder {
   const char* name;
   const char* script;  // {real} stands for the real ffmpeg
@@ -929,21 +929,20 @@ TEST(SandcaptureJobs, ASlowButWorkingEncoderIsWaitedForAndAStuckOneIsNot) {
     GTEST_SKIP() << "no ffmpeg or ffprobe on this machine";
   }
   const SlowEncoder cases[] = {
-      {"busy", R"(exec /bin/bash -c 'now() { echo "${EPOCHREALTIME//[!0-9]/}"; }
-end=$(($(now) + 3000000))
-while (($(now) < end)); do :; done
+      {"busy", R"(exec /bin/bash -c 'end=$((${EPOCHREALTIME//[!0-9]/} + 5000000))
+while ((${EPOCHREALTIME//[!0-9]/} < end)); do :; done
 exec "$@"' busy {real} "$@"
 )",
        ""},
       {"writing its video", R"(for last; do :; done
-(for tick in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15; do sleep 0.2; echo 2>/dev/null >>"$last" || exit; done)
+(for tick in $(seq 25); do sleep 0.2; echo 2>/dev/null >>"$last" || exit; done)
 exec {real} "$@"
 )",
        ""},
       {"taking nothing", "exec /bin/sleep 120\n",
-       "ffmpeg is stuck: it has not taken frame 0 in 1 s"},
+       "ffmpeg is stuck: it has not taken frame 0 in 2 s"},
       {"stopped", "kill -STOP $$\nexec {real} \"$@\"\n",
-       "ffmpeg is stuck: it has not taken frame 0 in 1 s"},
+       "ffmpeg is stuck: it has not taken frame 0 in 2 s"},
   };
   for (const SlowEncoder& slow : cases) {
     const std::string scratch = makeTempDir();
@@ -956,7 +955,7 @@ exec {real} "$@"
                  "1", "--out", "v.mp4"},
                 scratch,
                 {{"PATH", bin + ":" + fs::path(ffprobe).parent_path().string()},
-                 {"SANDCAPTURE_STALL_SECONDS", "1"}});
+                 {"SANDCAPTURE_STALL_SECONDS", "2"}});
     const std::vector<std::string> lines = linesSaid(result.err);
     if (*slow.line == '\0') {
       EXPECT_EQ(result.exitStatus, 0) << slow.name << "\n" << result.err;

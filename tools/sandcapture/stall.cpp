@@ -21,9 +21,11 @@ constexpr long kLongestStallSeconds = 24 * 60 * 60;
 // whole machine held up. Only this much of such a gap counts against the child.
 constexpr auto kLongestCountedGap = std::chrono::seconds(1);
 
-// Processor time the process `pid` has used, all its threads, in clock ticks;
-// -1 once it cannot be read.
-long long processorTicks(pid_t pid) {
+// What the process `pid` has done, all its threads: processor time in clock
+// ticks plus page faults (a process loading its code and data from a slow
+// disk uses little processor time, but faults). It only grows; -1 once it
+// cannot be read.
+long long workDone(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
   std::getline(stat, text);
@@ -33,14 +35,18 @@ long long processorTicks(pid_t pid) {
     return -1;
   }
   std::istringstream fields(text.substr(nameEnd + 1));
+  long long value = 0;
+  long long work = 0;
   std::string skipped;
-  for (int field = 3; field < 14; ++field) {
-    fields >> skipped;
+  for (int field = 3; field <= 15; ++field) {
+    if (field == 10 || field == 12 || field == 14 || field == 15) {
+      fields >> value;  // minor faults, major faults, user time, system time
+      work += value;
+    } else {
+      fields >> skipped;
+    }
   }
-  long long user = 0;
-  long long system = 0;
-  fields >> user >> system;  // fields 14 and 15
-  return fields ? user + system : -1;
+  return fields ? work : -1;
 }
 
 long long fileBytes(const std::string& path) {
@@ -67,7 +73,7 @@ ChildWatch watchChild(pid_t pid, const std::string& output) {
   ChildWatch watch;
   watch.pid = pid;
   watch.output = output;
-  watch.ticks = processorTicks(pid);
+  watch.work = workDone(pid);
   watch.outputBytes = fileBytes(output);
   watch.lastLook = std::chrono::steady_clock::now();
   return watch;
@@ -82,10 +88,10 @@ bool stuck(ChildWatch& watch) {
   const auto now = std::chrono::steady_clock::now();
   const auto gap = now - watch.lastLook;
   watch.lastLook = now;
-  const long long ticks = processorTicks(watch.pid);
+  const long long work = workDone(watch.pid);
   const long long outputBytes = fileBytes(watch.output);
-  if (ticks != watch.ticks || outputBytes != watch.outputBytes) {
-    watch.ticks = ticks;
+  if (work != watch.work || outputBytes != watch.outputBytes) {
+    watch.work = work;
     watch.outputBytes = outputBytes;
     watch.idle = {};
     return false;
