@@ -14,7 +14,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
-  ffmpeg
+  ffmpeg strace
   dpkg-dev lintian help2man
   "$@"
 )

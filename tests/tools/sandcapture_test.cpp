@@ -6,7 +6,8 @@
 // a full disk, an encoder that leaves a broken video, a stopped worker or
 // encoder, each in one line that leaves the previous output as it was; and
 // what is no failure: a capture stopped and continued with its process group
-// (Ctrl-Z, fg), an encoder slow but working.
+// (Ctrl-Z, fg), an encoder slow but working; and a result on the disk, under
+// strace's eye, before its name, and its name before the line that says so.
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <png.h>
 #include <vorbis/vorbisfile.h>
@@ -1013,6 +1014,88 @@ TEST(SandcaptureJobs, AChildThatNeverEndsAfterTheLastFrameFailsTheCaptureWithinT
     expectThePreviousVideoAlone(scratch, never.name);
     fs::remove_all(scratch);
     fs::remove_all(tools);
+  }
+}
+
+// The calls of a capture under strace -f -y that put its result on the disk,
+// in the order made: "sync PATH", "rename FROM TO", and "wrote" for its line
+// saying so.
+constexpr char kDiskCallsTraced[] = "trace=fsync,fdatasync,rename,renameat,renameat2,write";
+
+std::vector<std::vector<std::string>> diskCalls(const std::string& log) {
+  static const std::regex sync(R"(\d+ +f(?:data)?sync\(\d+<([^>]*)>.*)");
+  static const std::regex rename(
+      R"re(\d+ +rename(?:at2?)?\((?:AT_FDCWD, )?"([^"]*)", (?:AT_FDCWD, )?"([^"]*)".*)re");
+  static const std::regex wrote(R"(\d+ +write\(2<[^>]*>, "sandcapture: wrote .*)");
+  std::vector<std::vector<std::string>> calls;
+  std::istringstream lines(log);
+  std::smatch parts;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, parts, sync)) {
+      calls.push_back({"sync", parts[1]});
+    } else if (std::regex_match(line, parts, rename)) {
+      calls.push_back({"rename", parts[1], parts[2]});
+    } else if (std::regex_match(line, parts, wrote)) {
+      calls.push_back({"wrote"});
+    }
+  }
+  return calls;
+}
+
+// A power cut once the capture has said it wrote its result leaves the whole
+// result under its name: each of its files is on the disk before the rename
+// that names it, and the name itself before the line.
+TEST(SandcaptureDurable, EveryFileIsOnTheDiskBeforeItsNameAndTheNameBeforeTheLine) {
+  const std::string strace = realProgram("strace");
+  if (strace.empty() || runProcess({strace, "-o", "/dev/null", "/bin/true"}).exitStatus != 0) {
+    GTEST_SKIP() << "no strace that can trace here";
+  }
+  const std::vector<std::string> common = {"--data", kDataDir, "--seconds", "1",
+                                           "--fps",  "4",      "--size",    "64x48"};
+  const std::vector<std::vector<std::string>> results = {{"--frames", "f"}, {"--out", "v.mp4"}};
+  for (const std::vector<std::string>& result : results) {
+    if (result[0] == "--out" && !haveFfmpeg()) {
+      continue;
+    }
+    const std::string scratch = fs::canonical(makeTempDir()).string();
+    const std::string log = fs::canonical(makeTempDir()).string() + "/strace.txt";
+    // -y names each descriptor's file; -s 4096 keeps the paths whole.
+    std::vector<std::string> command = {
+        strace, "-f", "-y", "-s", "4096", "-o", log, "-e", kDiskCallsTraced, SANDCAPTURE_PATH};
+    command.insert(command.end(), common.begin(), common.end());
+    command.insert(command.end(), result.begin(), result.end());
+    ProcessOptions options;
+    options.workingDir = scratch;
+    options.timeoutSeconds = 120;
+    const ProcessResult run = runProcess(command, options);
+    ASSERT_EQ(run.exitStatus, 0) << result[1] << "\n" << run.err;
+    const std::string target = scratch + "/" + result[1];
+    const std::vector<std::vector<std::string>> calls = diskCalls(readFile(log));
+    const auto at = [&calls](const std::vector<std::string>& call) {
+      return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    const auto named = std::find_if(calls.begin(), calls.end(), [&target](const auto& call) {
+      return call[0] == "rename" && call[2] == target;
+    });
+    ASSERT_NE(named, calls.end()) << result[1] << ": no rename to it";
+    const std::string staged = (*named)[1];
+    const auto renamed = named - calls.begin();
+    std::vector<std::string> synced = {staged};
+    if (fs::is_directory(target)) {
+      for (const std::string& name : namesIn(target)) {
+        synced.push_back(staged + "/" + name);
+      }
+    }
+    for (const std::string& path : synced) {
+      EXPECT_LT(at({"sync", path}), renamed) << path << " on the disk before the rename";
+    }
+    const auto folderSynced =
+        std::find(named, calls.end(), std::vector<std::string>{"sync", scratch});
+    EXPECT_LT(folderSynced - calls.begin(), at({"wrote"}))
+        << result[1] << ": its folder on the disk after the rename, before the line";
+    EXPECT_LT(at({"wrote"}), static_cast<long>(calls.size())) << result[1];
+    fs::remove_all(scratch);
+    fs::remove_all(fs::path(log).parent_path());
   }
 }
 

@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
       fail("the video ffmpeg wrote is incomplete (" + problem + "); " + target +
            " is left as it was");
     }
-    if (!syncFile(staged)) {
+    if (!syncToDisk(staged)) {
       fail("cannot write the video out to the disk (" + std::string(std::strerror(errno)) + "); " +
            target + " is left as it was");
     }
@@ -335,8 +335,22 @@ int main(int argc, char** argv) {
       fail("cannot rename the video to " + target + ": " + std::strerror(errno));
     }
     removeStaging(staging);
-  } else if (rename(staging.c_str(), target.c_str()) != 0) {
-    fail("cannot rename " + staging + " to " + target + ": " + std::strerror(errno));
+  } else {
+    // Each picture is on the disk once written (writePng); the sound and the
+    // folder's names are still to go.
+    if (!syncToDisk(audioPath) || !syncToDisk(staging)) {
+      fail("cannot write the pictures out to the disk (" + std::string(std::strerror(errno)) +
+           "); " + target + " is left as it was");
+    }
+    if (rename(staging.c_str(), target.c_str()) != 0) {
+      fail("cannot rename " + staging + " to " + target + ": " + std::strerror(errno));
+    }
+  }
+  staging.clear();  // nothing of it is left to remove
+  // The new name on the disk too, before the line that says it is there.
+  if (!syncToDisk(parentFolder(target))) {
+    fail(target + " is complete, but its folder cannot be written out to the disk (" +
+         std::strerror(errno) + ")");
   }
   std::fprintf(stderr, "sandcapture: wrote %s (%" PRId64 " frames, %" PRId64 " s at %d fps)\n",
                target.c_str(), frames, options.seconds, options.fps);

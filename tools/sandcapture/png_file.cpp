@@ -2,6 +2,7 @@
 #include "tools/sandcapture/png_file.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -71,11 +72,15 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* rgb
   }
   PngTrouble trouble;
   const bool encoded = encode(file, width, height, rgb, trouble);
+  // On the disk before the capture can say it wrote the pictures: a power cut
+  // after that line must not leave a picture cut short.
+  const int syncError =
+      encoded && (std::fflush(file) != 0 || fsync(fileno(file)) != 0) ? errno : 0;
   const int closeError = std::fclose(file) == 0 ? 0 : errno;
-  if (encoded && closeError == 0) {
+  if (encoded && syncError == 0 && closeError == 0) {
     return true;
   }
-  const int error = !encoded ? trouble.error : closeError;
+  const int error = !encoded ? trouble.error : syncError != 0 ? syncError : closeError;
   problem = error != 0 ? std::strerror(error) : "libpng: " + trouble.message;
   return false;
 }

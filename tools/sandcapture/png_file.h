@@ -11,8 +11,9 @@
 #include <vector>
 
 // `rgb` holds width * height pixels, top row first, three bytes each (R, G, B).
-// False when the file cannot be written, with why in `problem` ("No space
-// left on device"); libpng itself prints nothing.
+// The file is on the disk when this returns true. False when it cannot be
+// written, with why in `problem` ("No space left on device"); libpng itself
+// prints nothing.
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgb,
               std::string& problem);
 

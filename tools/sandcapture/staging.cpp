@@ -102,7 +102,7 @@ void removeStaging(const std::string& staging) {
   rmdir(staging.c_str());
 }
 
-bool syncFile(const std::string& path) {
+bool syncToDisk(const std::string& path) {
   const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) {
     return false;

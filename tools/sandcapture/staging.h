@@ -1,7 +1,8 @@
 // Where a capture is written until it is complete: a fresh folder
 // NAME.partial-XXXXXX beside the result, renamed (a folder of pictures) or
 // emptied into place (a video) at the end, and removed on every failure, so
-// nothing half-written ever stands under the asked name.
+// nothing half-written ever stands under the asked name, even after a power
+// cut once the capture has said it wrote it.
 #pragma once
 
 #include <string>
@@ -23,10 +24,11 @@ std::string makeStaging(const std::string& target);
 // Removes the staging folder and the files in it. Does nothing for "".
 void removeStaging(const std::string& staging);
 
-// Waits until the file `path` is on the disk, so that renaming it over an
-// older one cannot leave an empty file there after a crash; false with errno
-// set when the system cannot write it out.
-bool syncFile(const std::string& path);
+// Waits until the file `path` is on the disk, or for a folder the names in
+// it, so that a rename after it cannot leave an empty or missing file under
+// the new name after a crash or a power cut; false with errno set when the
+// system cannot write it out.
+bool syncToDisk(const std::string& path);
 
 // Last folder that holds `path`.
 std::string parentFolder(const std::string& path);
