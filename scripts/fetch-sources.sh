@@ -4,6 +4,9 @@
 # of its own under DEST/.apt, made from the machine's Debian entries turned
 # into source entries, so the machine's apt configuration, package lists and
 # caches stay as they are. Packages already unpacked in DEST are skipped.
+# Only what it made is ever removed or replaced: DEST/.apt once it holds the
+# script's fetched/ folder (made first), and a source folder it unpacked; a
+# folder of someone else's where one is to go is refused, left as it is.
 # Needs dpkg-dev (for dpkg-source); scripts/install-deps.sh installs it.
 # Usage: scripts/fetch-sources.sh DEST PACKAGE...
 set -euo pipefail
@@ -20,6 +23,11 @@ done_dir=$apt/fetched
 
 command -v dpkg-source >/dev/null ||
   { echo "fetch-sources.sh: dpkg-source is missing (install dpkg-dev)" >&2; exit 1; }
+if [[ -e "$apt" && ! -d "$done_dir" ]]; then
+  echo "fetch-sources.sh: $apt was not made by this script; left as it is" >&2
+  exit 1
+fi
+mkdir -p "$done_dir"
 
 # A package counts as present once a fetch of it finished: its marker names
 # the folder it was unpacked into, and that folder is still there.
@@ -35,7 +43,7 @@ done
 
 echo "Fetching the Debian sources of ${missing[*]}..." >&2
 rm -rf "$apt/sources.list.d" "$apt/lists" "$apt/cache"
-mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$done_dir"
+mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
 
 # The machine's own Debian entries, as source entries (same URIs, suites,
 # components and keys).
@@ -66,21 +74,13 @@ fail() {
 }
 apt-get "${options[@]}" update >>"$log" 2>&1 || fail "apt-get update failed"
 
-# An earlier fetch that stopped half way may have left a folder behind, which
-# dpkg-source would refuse to unpack over. Downloaded files are kept: apt
-# checks them and does not download them again.
-for package in "${missing[@]}"; do
-  rm -rf "$dest/.unpack-$package"
-  for dir in "$dest/$package"-[0-9]*/; do
-    [[ -d "$dir" ]] && rm -rf "$dir"
-  done
-  rm -f "$done_dir/$package"
-done
-
 # Each package is unpacked in a folder of its own first, so that its source
 # folder is known for sure; it is then moved beside the downloaded files.
+# Downloaded files are kept: apt checks them and does not download them again.
 for package in "${missing[@]}"; do
-  work=$dest/.unpack-$package
+  rm -f "$done_dir/$package"
+  work=$apt/unpack-$package
+  rm -rf "$work"
   mkdir -p "$work"
   tries=0
   until (cd "$work" && apt-get "${options[@]}" source "$package") >>"$log" 2>&1; do
@@ -94,8 +94,20 @@ for package in "${missing[@]}"; do
     [[ -d "$dir" ]] && dirs+=("$(basename "$dir")")
   done
   ((${#dirs[@]} == 1)) || fail "apt-get source $package left ${#dirs[@]} folders instead of one"
+  # A folder already there is ours only when a move like this one named it
+  # and then stopped before the package's marker.
+  moving=$done_dir/$package.moving
+  if [[ -e "$dest/${dirs[0]}" || -L "$dest/${dirs[0]}" ]]; then
+    if [[ ! -f "$moving" || "$(<"$moving")" != "${dirs[0]}" ]]; then
+      echo "fetch-sources.sh: $dest/${dirs[0]} is in the way and was not made by this script; left as it is" >&2
+      exit 1
+    fi
+    rm -rf "${dest:?}/${dirs[0]}"
+  fi
+  echo "${dirs[0]}" >"$moving"
   mv "$work/${dirs[0]}" "$dest/"
   find "$work" -maxdepth 1 -type f -exec mv -f {} "$dest/" \;
   rm -rf "$work"
   echo "${dirs[0]}" >"$done_dir/$package"
+  rm -f "$moving"
 done

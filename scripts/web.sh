@@ -58,6 +58,12 @@ fetch_sources() {
     compgen -G "$sources/libvorbis-*/lib/vorbisfile.c" >/dev/null; then
     return
   fi
+  # Emptied to fetch them whole again, but only when fetch-sources.sh made it
+  # (its fetched/ folder, which it makes first).
+  if [[ -e "$sources" && ! -d "$sources/.apt/fetched" ]]; then
+    echo "web.sh: $sources holds files scripts/fetch-sources.sh did not fetch; left as it is (empty it to fetch the sources again)" >&2
+    exit 1
+  fi
   rm -rf "$sources"
   "$root/scripts/fetch-sources.sh" "$sources" libogg libvorbis
 }

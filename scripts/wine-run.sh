@@ -18,7 +18,9 @@
 # download). Every wine step runs under "timeout -k 5": a missing DLL opens a
 # message box that nobody can close. Runs take turns in the prefix (a lock),
 # and each one waits for wine's server to stop before it returns, so the next
-# run starts clean. WINE_RUN_PREFIX=DIR uses another prefix.
+# run starts clean. WINE_RUN_PREFIX=DIR uses another prefix: one this script
+# made, or a missing or empty folder to make it in; a folder that holds
+# anything else is refused and left as it is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 me=wine-run.sh
@@ -46,9 +48,17 @@ if [[ "${_WINE_RUN_INNER:-}" == 1 ]]; then
   }
 
   if [[ ! -f "$prefix/.wine-run-ready" ]]; then
+    # Made afresh only where nothing is, or over a prefix this script began
+    # (its marker, written first) and did not finish: never someone's folder.
+    if [[ -e "$prefix" || -L "$prefix" ]] && [[ ! -f "$prefix/.wine-run-made" ]] &&
+      [[ ! -d "$prefix" || -n "$(ls -A "$prefix")" ]]; then
+      echo "$me: $prefix holds files but is no wine prefix this script made; left as it is (empty it, or name another WINE_RUN_PREFIX)" >&2
+      exit 125
+    fi
     echo "$me: making the wine prefix $prefix (once)..." >&2
     rm -rf "$prefix"
     mkdir -p "$prefix"
+    touch "$prefix/.wine-run-made"
     log=$prefix.log
     if ! {
       timeout -k 5 "$boot_timeout" wineboot -i &&

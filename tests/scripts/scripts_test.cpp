@@ -1,7 +1,8 @@
 // The helper scripts when what they start or wait for fails: each says so in
-// one line, stops, and leaves no process or temporary folder behind. The
-// scripts run from a scratch copy of the repository's layout, with stand-ins
-// for the programs they start first on PATH, so that nothing real is built,
+// one line, stops, and leaves no process or temporary folder behind; and a
+// folder a script did not make, which it leaves as it was. The scripts run
+// from a scratch copy of the repository's layout, with stand-ins for the
+// programs they start first on PATH, so that nothing real is built,
 // installed or served.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/files.h"
@@ -49,11 +51,13 @@ class ScriptTest : public testing::Test {
     writeProgram(root_ + "/bin/" + name, body);
   }
 
-  ProcessResult run(const std::vector<std::string>& arguments) {
+  ProcessResult run(const std::vector<std::string>& arguments,
+                    const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     ProcessOptions options;
     options.environment = {{"PATH", root_ + "/bin:" + std::getenv("PATH")},
                            {"TMPDIR", root_ + "/tmp"},
                            {"SCRATCH", root_}};
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     return runProcess(arguments, options);
   }
 
@@ -170,6 +174,135 @@ TEST_F(ScriptTest, WebRefusesAPortInUseInOneLine) {
   const ProcessResult outOfRange = run({web, "--port", "65536"});
   EXPECT_EQ(outOfRange.exitStatus, 2);
   EXPECT_EQ(outOfRange.err, "web.sh: --port needs a number from 1 to 65535\n");
+}
+
+// Every file and folder under `dir` by its path there, with a file's bytes;
+// empty when `dir` is missing.
+std::map<std::string, std::string> contents(const std::string& dir) {
+  std::map<std::string, std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, error)) {
+    found[fs::relative(entry.path(), dir).string()] =
+        entry.is_directory() ? "(folder)" : readFile(entry.path().string());
+  }
+  return found;
+}
+
+// Someone's own folder, where a script would make or remake one of its own.
+void makeSomeonesFolder(const std::string& dir) {
+  fs::create_directories(dir + "/saved");
+  writeFile(dir, "notes.txt", "someone's notes\n");
+  writeFile(dir + "/saved", "game.sav", "someone's game\n");
+}
+
+// wine-run.sh makes its wine prefix where none is (or an empty folder), and
+// remakes one it began and did not finish; a folder that holds files without
+// its marker is someone else's, left as it was with one line, and wine never runs.
+struct WinePrefix {
+  const char* name;
+  void (*prepare)(const std::string& prefix);
+  bool mine;  // the script may make the prefix there
+};
+
+TEST_F(ScriptTest, WineRunMakesItsPrefixOnlyWhereNothingElseIs) {
+  for (const char* tool : {"wine", "wineboot", "wineserver"}) {
+    fakeProgram(tool, "echo \"$(basename \"$0\") $*\" >>\"$SCRATCH/calls\"\n");
+  }
+  const std::string script = copyScript("wine-run.sh");
+  const WinePrefix cases[] = {
+      {"missing", [](const std::string&) {}, true},
+      {"an empty folder", [](const std::string& prefix) { fs::create_directories(prefix); }, true},
+      {"its own, begun and cut short",
+       [](const std::string& prefix) {
+         fs::create_directories(prefix + "/drive_c");
+         writeFile(prefix, ".wine-run-made", "");
+         writeFile(prefix, "system.reg", "half written");
+       },
+       true},
+      {"someone's folder", makeSomeonesFolder, false},
+  };
+  for (const WinePrefix& test : cases) {
+    const std::string prefix = root_ + "/prefix";
+    fs::remove_all(prefix);
+    fs::remove(root_ + "/calls");
+    test.prepare(prefix);
+    const std::map<std::string, std::string> before = contents(prefix);
+    const ProcessResult result =
+        run({script, "notepad"},
+            {{"WINE_RUN_PREFIX", prefix}, {"WINE_RUN_OWN_DISPLAY", "1"}, {"DISPLAY", ":99"}});
+    if (test.mine) {
+      EXPECT_EQ(result.exitStatus, 0) << test.name << "\n" << result.err;
+      EXPECT_TRUE(fs::exists(prefix + "/.wine-run-ready")) << test.name;
+      EXPECT_FALSE(fs::exists(prefix + "/system.reg")) << test.name << ": made afresh";
+      EXPECT_NE(readFile(root_ + "/calls").find("wine notepad"), std::string::npos) << test.name;
+    } else {
+      EXPECT_EQ(result.exitStatus, 125) << test.name;
+      EXPECT_EQ(result.err, "wine-run.sh: " + prefix +
+                                " holds files but is no wine prefix this script made; left as it "
+                                "is (empty it, or name another WINE_RUN_PREFIX)\n")
+          << test.name;
+      EXPECT_EQ(contents(prefix), before) << test.name;
+      EXPECT_EQ(readFile(root_ + "/calls"), "") << test.name << ": wine never ran";
+    }
+  }
+}
+
+// fetch-sources.sh unpacks each package beside the folders already in DEST:
+// someone's folder of another version stays, and one with the very name of
+// the package it unpacks is in the way: one line, and it stays as it was.
+struct FetchInto {
+  const char* name;
+  const char* folder;  // someone's, in DEST
+  const char* line;    // "" when the fetch goes on
+};
+
+TEST_F(ScriptTest, FetchSourcesLeavesFoldersItDidNotMake) {
+  fakeProgram("dpkg-source", "exit 0\n");
+  // "apt-get OPTIONS... source PACKAGE" unpacks PACKAGE-1.0 in its working folder.
+  fakeProgram("apt-get",
+              "for last; do :; done\n"
+              "[ \"$last\" = update ] && exit 0\n"
+              "mkdir \"$last-1.0\" && echo fetched >\"$last-1.0/README\"\n");
+  const std::string script = copyScript("fetch-sources.sh");
+  const std::string dest = root_ + "/sources";
+  const FetchInto cases[] = {
+      {"another version", "libogg-0.9", ""},
+      {"the very folder", "libogg-1.0",
+       "fetch-sources.sh: {dest}/libogg-1.0 is in the way and was not made by this script; "
+       "left as it is\n"},
+  };
+  for (const FetchInto& test : cases) {
+    fs::remove_all(dest);
+    makeSomeonesFolder(dest + "/" + test.folder);
+    const std::map<std::string, std::string> before = contents(dest + "/" + test.folder);
+    const ProcessResult result = run({script, dest, "libogg"});
+    EXPECT_EQ(contents(dest + "/" + test.folder), before) << test.name;
+    if (*test.line == '\0') {
+      EXPECT_EQ(result.exitStatus, 0) << test.name << "\n" << result.err;
+      EXPECT_EQ(readFile(dest + "/libogg-1.0/README"), "fetched\n") << test.name;
+    } else {
+      EXPECT_EQ(result.exitStatus, 1) << test.name;
+      std::string line = test.line;
+      line.replace(line.find("{dest}"), 6, dest);
+      EXPECT_EQ(result.err, "Fetching the Debian sources of libogg...\n" + line) << test.name;
+    }
+  }
+}
+
+// web.sh fetches the sources again into build-web/sources when they are not
+// whole, emptying it first: only when fetch-sources.sh made it.
+TEST_F(ScriptTest, WebLeavesASourcesFolderItDidNotMake) {
+  writeProgram(root_ + "/scripts/install-deps.sh", "exit 0\n");
+  writeProgram(root_ + "/scripts/fetch-sources.sh", "echo 'fetch-sources.sh ran' >&2\nexit 3\n");
+  const std::string sources = root_ + "/build-web/sources";
+  makeSomeonesFolder(sources);
+  const std::map<std::string, std::string> before = contents(sources);
+  const ProcessResult result = run({copyScript("web.sh"), "--build-only"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "web.sh: " + sources +
+                            " holds files scripts/fetch-sources.sh did not fetch; left as it is "
+                            "(empty it to fetch the sources again)\n");
+  EXPECT_EQ(contents(sources), before);
 }
 
 }  // namespace
