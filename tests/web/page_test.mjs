@@ -446,7 +446,7 @@ test('a missing sand picture shows its message on the page, and nothing of the t
   await page.close();
 });
 
-test('missing font and music files: the demo runs silent and still, and the page says why', async () => {
+test('missing font and music files: the demo runs silent and still, and the page says why, at start too', async () => {
   const page = await openPage('missing-font-music/');
   await waitForState(page, 'ready');
   const notes = await page.$eval('#notes', (element) => ({shown: !element.hidden, text: element.innerText}));
@@ -455,8 +455,11 @@ test('missing font and music files: the demo runs silent and still, and the page
   assert.match(notes.text, /Font picture "05font06\.bmp" cannot be opened: .*the credits are left out/);
   await page.keyboard.press('Enter');
   await waitForState(page, 'running');
+  assert.ok(await visible(page, '#notes'), 'the notes stay over the demo as it starts');
   await pause(1000);
   assert.equal(await musicMs(page), 0, 'an empty stream stays at 0');
+  assert.ok(await visible(page, '#notes'), 'for a few seconds, not a flash');
+  await page.waitForFunction(() => document.getElementById('notes').hidden, {timeout: 15000});
   // Only the browser's own notes of the three files it could not fetch.
   const others = page.problems.filter((p) => !/^Failed to load resource: .* 404/.test(p));
   assert.deepEqual(others.map((p) => p.replace(/ http:.*\//, ' ')).sort(),
