@@ -24,6 +24,7 @@
 # (--short) or a failure of the check itself, in one line; 2 bad arguments.
 # Installs what it needs with scripts/install-deps.sh, and builds what is
 # missing (scripts/build.sh, scripts/windows.sh, scripts/web.sh --build-only).
+# shellcheck disable=SC2317  # the functions the trap and poll run look unused to it
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 me=sound-check.sh
@@ -62,7 +63,7 @@ while (($#)); do
       ;;
     --short) short=1; shift ;;
     -h | --help)
-      sed -n '2,/^set -euo/{/^#/p}' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,/^set -euo/{/^# shellcheck/d;/^#/p}' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) echo "$me: unknown argument $1" >&2; usage ;;
@@ -139,7 +140,9 @@ wine_running=0
 stop() {
   local pid
   for pid in "$@"; do
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    if [[ -n "$pid" ]]; then
+      kill "$pid" 2>/dev/null || true
+    fi
   done
   for pid in "$@"; do
     [[ -n "$pid" ]] || continue
@@ -180,7 +183,19 @@ poll() {
     sleep 0.2
   done
 }
+# Conditions to poll for.
 alive() { kill -0 "$1" 2>/dev/null; }
+ended() { ! alive "$1"; }
+# either PID COMMAND...: COMMAND succeeds, or PID has ended (so that waiting
+# for it is over either way).
+either() {
+  local pid=$1
+  shift
+  "$@" || ended "$pid"
+}
+server_answers() { pactl info >/dev/null 2>&1; }
+sound_playing() { [[ -n "$(pactl list short sink-inputs)" ]]; }
+serving() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # The sound server: a null sink "rec" at 44.1 kHz, its socket and cookie in a
 # private runtime folder. Root is warned by pulseaudio but served.
@@ -195,7 +210,6 @@ XDG_CONFIG_HOME=$XDG_RUNTIME_DIR/config pulseaudio -n --daemonize=no --system=no
   -L "module-null-sink sink_name=rec rate=44100" -L module-always-sink \
   >"$work/pulseaudio.log" 2>&1 &
 pulse_pid=$!
-server_answers() { pactl info >/dev/null 2>&1; }
 if ! poll 20 server_answers; then
   cat "$work/pulseaudio.log" >&2
   fail "the check's own PulseAudio server did not answer within 20 s"
@@ -208,8 +222,7 @@ for number in 71 72 73 74 75 76 77 78 79; do
   [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
   Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  display_up() { [[ -e /tmp/.X11-unix/X$number ]] || ! alive "$xvfb_pid"; }
-  poll 10 display_up || true
+  poll 10 either "$xvfb_pid" test -e "/tmp/.X11-unix/X$number" || true
   if alive "$xvfb_pid" && [[ -e /tmp/.X11-unix/X$number ]]; then
     export DISPLAY=:$number
     break
@@ -250,8 +263,7 @@ start_recorder() {
     -i rec.monitor -copyts -map 0:v -map 1:a -vf scale=256:192 -pix_fmt bgr0 -c:v ffv1 \
     -c:a pcm_s16le "$out" 2>"$work/recorder.log" &
   recorder_pid=$!
-  recording() { [[ -s "$out" ]] || ! alive "$recorder_pid"; }
-  poll 20 recording || true
+  poll 20 either "$recorder_pid" test -s "$out" || true
   if ! alive "$recorder_pid" || [[ ! -s "$out" ]]; then
     cat "$work/recorder.log" >&2
     fail "ffmpeg did not start recording the screen and the sink"
@@ -266,14 +278,11 @@ stop_recorder() {
   grep -v -e 'non monotonically increasing dts' -e '^\[.*\] *$' "$work/recorder.log" >&2 || true
 }
 
-sound_playing() { [[ -n "$(pactl list short sink-inputs)" ]]; }
-
 # play_for PID: waits for sound to reach the sink (up to 240 s: a first wine
 # run makes its prefix), then for the run's length. Fails when PID ends first.
 play_for() {
   local pid=$1 name=$2 start
-  playing_or_gone() { sound_playing || ! alive "$pid"; }
-  if ! poll 240 playing_or_gone || ! sound_playing; then
+  if ! poll 240 either "$pid" sound_playing || ! sound_playing; then
     echo "$me: $name: no sound reached the sink" >&2
     return 1
   fi
@@ -289,9 +298,10 @@ play_for() {
 end_window() {
   local pid=$1 window
   window=$(xdotool search --name '^Sand demo$' 2>/dev/null | head -n 1 || true)
-  [[ -n "$window" ]] && xdotool key --window "$window" Escape 2>/dev/null || true
-  ended() { ! alive "$pid"; }
-  poll 30 ended || stop "$pid"
+  if [[ -n "$window" ]]; then
+    xdotool key --window "$window" Escape 2>/dev/null || true
+  fi
+  poll 30 ended "$pid" || stop "$pid"
   wait "$pid" 2>/dev/null || true
 }
 
@@ -316,8 +326,10 @@ analyse() {
 calibration_ms=""
 if ((!short)); then
   echo "$me: measuring the recorder's own delays with flashes and clicks (about 25 s)" >&2
-  gcc -O2 -o "$work/flashclick" "$root/tools/soundcheck/flashclick.c" \
-    $(pkg-config --cflags --libs libpulse x11) -lm || fail "flashclick.c did not build"
+  pulse_x11_flags=$(pkg-config --cflags --libs libpulse x11)
+  read -r -a flags <<<"$pulse_x11_flags"
+  gcc -O2 -o "$work/flashclick" "$root/tools/soundcheck/flashclick.c" "${flags[@]}" -lm ||
+    fail "flashclick.c did not build"
   start_load
   start_recorder "$work/calibration.mkv"
   "$work/flashclick" 20 1010 >"$work/flashes.txt" 2>"$work/flashclick.log" || {
@@ -370,7 +382,8 @@ run_windows() {
   stop_load
   # The demo's own lines go to stderr.txt beside it (kept when not empty).
   touch "$folder/stderr.txt"
-  analyse windows "$work/windows.mkv" --log "$folder/stderr.txt"
+  cp "$folder/stderr.txt" "$work/windows.stderr.txt"
+  analyse windows "$work/windows.mkv" --log "$work/windows.stderr.txt"
 }
 
 run_wine_player() {
@@ -385,8 +398,7 @@ run_wine_player() {
     "$work/playwav.exe" track.wav $((seconds + 1)) >"$work/wine-player.out" 2>"$work/wine-player.err" &
   target_pid=$!
   play_for "$target_pid" wine-player || tail -n 5 "$work/wine-player.err" >&2
-  ended() { ! alive "$target_pid"; }
-  poll 30 ended || stop "$target_pid"
+  poll 30 ended "$target_pid" || stop "$target_pid"
   wait "$target_pid" 2>/dev/null || true
   target_pid=""
   wine_running=0
@@ -410,15 +422,13 @@ s.bind(("127.0.0.1", int(sys.argv[1])))' "$candidate" 2>/dev/null; then
   [[ -n "$port" ]] || { echo "browser: not measured: no free port among 8771 to 8779 for the page's server"; return; }
   "$root/scripts/web-serve.sh" "$site" "$port" >"$work/server.log" 2>&1 &
   server_pid=$!
-  serving() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
-  poll 20 serving || { echo "browser: not measured: the page's server did not start ($(tail -n 1 "$work/server.log"))"; stop "$server_pid"; server_pid=""; return; }
+  poll 20 serving "$port" || { echo "browser: not measured: the page's server did not start ($(tail -n 1 "$work/server.log"))"; stop "$server_pid"; server_pid=""; return; }
   start_load
   start_recorder "$work/browser.mkv"
   node "$root/tools/soundcheck/browser.mjs" "http://127.0.0.1:$port/" "$work/browser.log" \
     >"$work/browser.out" 2>"$work/browser.err" &
   target_pid=$!
-  started() { grep -qs '^started$' "$work/browser.out" || ! alive "$target_pid"; }
-  poll 120 started || true
+  poll 120 either "$target_pid" grep -qs '^started$' "$work/browser.out" || true
   chromium_pid=$(sed -n 's/^chromium //p' "$work/browser.out")
   local why=""
   if ! grep -qs '^started$' "$work/browser.out"; then
