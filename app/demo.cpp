@@ -11,6 +11,7 @@
 #include "assets/file_problem.h"
 #include "assets/sand_picture.h"
 #include "assets/texture.h"
+#include "platform/failure_exit.h"
 #include "platform/frame_clock.h"
 #include "render/credits.h"
 #include "render/scene.h"
@@ -41,7 +42,7 @@ void requestGlAttributes(int colorBits) {
 void failVideo(const char* format) {
   std::fprintf(stderr, format, SDL_GetError());
   SDL_Quit();
-  std::exit(1);
+  exitWithFailure();
 }
 
 void openMusic() {

@@ -9,6 +9,8 @@
 
 #include "app/demo.h"
 #include "app/options.h"
+#include "platform/data_folder.h"
+#include "platform/failure_exit.h"
 #include "platform/library_noise.h"
 #include "platform/vsync.h"
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     case DemoArguments::Outcome::kRun:
       break;
   }
+  enterDataFolder(kSandPictureFile);
   askVsyncBeforeVideo(parsed.options.vsync);
   holdBackLibraryNoise();
 
@@ -56,7 +59,7 @@ int main(int argc, char** argv) {
     std::printf(
         "Error : You are using the wrong FMOD DLL version!  You should be using FMOD %.02f\n",
         static_cast<double>(kRequiredSoundLibraryVersion));
-    std::exit(1);
+    exitWithFailure();
   }
   openMusic();
 

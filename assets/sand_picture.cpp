@@ -13,6 +13,7 @@
 #include "assets/pixel_format.h"
 #include "assets/texture.h"
 #include "platform/data_folder.h"
+#include "platform/failure_exit.h"
 #include "sim/grain_field.h"
 
 SDL_PixelFormat kSandPixelFormat =
@@ -70,7 +71,7 @@ SDL_Surface* loadSandPictureOrExit(const char* path) {
       std::fprintf(stderr, "%s\n", advice.c_str());
     }
     SDL_Quit();  // gives the desktop its own video mode back
-    std::exit(1);
+    exitWithFailure();
   }
   return picture;
 }

@@ -4,3 +4,5 @@
 
 const char* const kStartWhereTheDataIs =
     "start it from the folder that holds them (data/ in the source tree), or with scripts/run.sh.";
+
+void enterDataFolder(const char*) {}

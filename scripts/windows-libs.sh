@@ -27,7 +27,7 @@ work=$root/build-windows/libs-build
 
 "$root/scripts/install-deps.sh" \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  wine wine64 nsis zip xvfb xauth make patch pkg-config dpkg-dev
+  wine wine64 nsis zip xvfb xauth make patch pkg-config dpkg-dev icoutils
 
 # What a build from this script with this compiler records; the versions of
 # the sources are added when they are known.
@@ -111,6 +111,21 @@ build libvorbis "$(source_dir libvorbis)" --disable-shared \
 sdl=$work/sdl
 cp -a "$(source_dir libsdl1.2)" "$sdl"
 step sdl-patch patch -d "$sdl" -R -p1 -i debian/patches/dont_propagate_lpthread.diff
+# SDL.dll's version resource (src/main/win32/version.rc) still says 1.2.14
+# and 2009: it is made to say the version and the copyright years of the
+# source built, and that this build is ours.
+sdl_version=$(dpkg-parsechangelog -l "$sdl/debian/changelog" -S Version)
+sdl_years=$(grep -o -m1 'Copyright (C) [0-9]*-[0-9]*' "$sdl/include/SDL.h" | grep -o '[0-9]*-[0-9]*')
+sdl_upstream=${sdl_version%%+*}
+[[ "$sdl_upstream" =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)$ && -n "$sdl_years" ]] ||
+  { echo "windows-libs.sh: cannot tell SDL's version ($sdl_version) or years ($sdl_years)" >&2; exit 1; }
+sdl_commas="${BASH_REMATCH[1]}, ${BASH_REMATCH[2]}, ${BASH_REMATCH[3]}, 0"
+LC_ALL=C sed -i \
+  -e "s/1,2,14,0/${sdl_commas// /}/g" -e "s/1, 2, 14, 0/$sdl_commas/g" -e "s/ 2009 / $sdl_years /" \
+  -e "s|VALUE \"ProductVersion\".*|&\n            VALUE \"Comments\", \"Built for the sand demo from Debian's libsdl1.2 $sdl_version source package\\\\0\"|" \
+  "$sdl/src/main/win32/version.rc"
+grep -q "FILEVERSION ${sdl_commas// /}" "$sdl/src/main/win32/version.rc" ||
+  { echo "windows-libs.sh: SDL's version.rc did not take the version $sdl_upstream" >&2; exit 1; }
 step sdl-configure in_dir "$sdl" ./configure "${configure[@]}" --disable-static
 step sdl-make make -C "$sdl" -j2
 step sdl-install make -C "$sdl" install

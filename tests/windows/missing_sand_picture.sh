@@ -3,7 +3,8 @@
 # with status 1, and the first line of its stderr.txt (SDL's entry wrapper
 # writes it beside the program) is the native demo's first line for the same
 # folder; the second line names the folder, as Windows spells it, and says
-# how to start the demo there on Windows.
+# how to start the demo there on Windows. (SAND_NO_MESSAGE_BOX=1: no box
+# that no one would close; read_only_folder.sh closes one.)
 # Usage: missing_sand_picture.sh ZIP DATA_DIR NATIVE_SANDDEMO DATA_FILE...
 # shellcheck source=tests/windows/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -23,7 +24,7 @@ expected=$(head -n 1 "$work/native.err")
 echo "native: $expected"
 
 status=0
-SDL_AUDIODRIVER=dummy "$wine_run" --timeout 60 --dir "$folder" "$folder/sanddemo.exe" \
+SAND_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy "$wine_run" --timeout 60 --dir "$folder" "$folder/sanddemo.exe" \
   >"$work/wine.out" 2>"$work/wine.err" || status=$?
 ((status == 1)) || { wine_errors "$work/wine.err" >&2; fail "the Windows demo ended with status $status, not 1"; }
 [[ -f "$folder/stderr.txt" ]] || fail "the Windows demo left no stderr.txt beside it"
