@@ -124,7 +124,8 @@ void exitWithFailure() {
       text = "The demo could not go on.\n";
     }
     text += "\nIts messages are in " + toUtf8(messageFolder) + ", in stderr.txt and stdout.txt.";
-    MessageBoxW(nullptr, fromUtf8(text).c_str(), kBoxTitle, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, fromUtf8(text).c_str(), kBoxTitle,
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
   std::exit(1);
 }

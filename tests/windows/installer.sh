@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The Windows installer under wine, silent, into a folder of its own on C:
-# it installs the zip's files (and Uninstall.exe), a Start-menu shortcut to
-# the demo starting in that folder and the uninstall entry in the registry's
-# 64-bit view; the installed demo runs and ends with Escape; the silent
-# uninstaller then removes the folder, the shortcut and the entry.
+# The Windows installer under wine, silent, as it installs by default: for
+# the user alone, with no administrator rights asked (resources.sh reads its
+# manifest). It installs the zip's files (and Uninstall.exe) into
+# %LOCALAPPDATA%\Programs\Sand demo, a Start-menu shortcut of the user's to
+# the demo starting in that folder, and an uninstall entry under HKCU only
+# (Publisher, DisplayVersion, DisplayIcon, EstimatedSize); nothing in
+# Program Files or HKLM. The installed demo runs and ends with Escape; the
+# silent uninstaller then removes the folder, the shortcut, the entry and
+# its own temporary copy: the drive is as it was before.
 # Usage: installer.sh SETUP_EXE ZIP DATA_DIR DATA_FILE...
 # shellcheck source=tests/windows/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -11,14 +15,26 @@ source "$(dirname "$0")/lib.sh"
 setup=$1
 shift
 [[ -f "$setup" ]] || fail "no installer $setup (scripts/windows.sh makes it)"
+zip=$1
 unpack_zip "$@"
 
-name=sandtest-${work##*.}
-target="C:\\$name"
-installed=$WINE_RUN_PREFIX/drive_c/$name
-shortcut="$WINE_RUN_PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Sand demo.lnk"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-entry='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\sanddemo'
+# The user's own folders in the prefix (wine names the user as Unix does).
+user_dir=$(find "$WINE_RUN_PREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -name "$(id -un)" -type d)
+[[ -n "$user_dir" ]] || fail "no profile for $(id -un) in $WINE_RUN_PREFIX"
+user=$(basename "$user_dir")
+target="C:\\users\\$user\\AppData\\Local\\Programs\\Sand demo"
+installed="$user_dir/AppData/Local/Programs/Sand demo"
+shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Sand demo.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+entry='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\sanddemo'
+machine_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sanddemo'
+# Wine would copy each shortcut to the Linux desktop's menus.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+# What the prefix's drive holds, but for wine's own churn.
+drive_files() {
+  (cd "$WINE_RUN_PREFIX/drive_c" && find . -path ./windows -prune -o -print) | sort
+}
+drive_files >"$work/drive.before"
 
 # The uninstaller runs from a copy in a new folder $TEMP\~nsuN.tmp that
 # Windows would delete at the next boot; in the shared prefix they pile up.
@@ -52,9 +68,8 @@ reg_value() {
 }
 
 [[ ! -e "$installed" ]] || fail "$installed is there before the installer ran"
-echo "installing into $target"
-# /D= must come last, unquoted.
-"$wine_run" --timeout 120 "$setup" /S "/D=$target" >"$work/setup.out" 2>"$work/setup.err" ||
+echo "installing for this user alone, silently"
+"$wine_run" --timeout 120 "$setup" /S >"$work/setup.out" 2>"$work/setup.err" ||
   { wine_errors "$work/setup.err" >&2; fail "the installer failed"; }
 
 [[ -f "$installed/Uninstall.exe" ]] || fail "no Uninstall.exe in $installed"
@@ -67,7 +82,8 @@ echo "installed: the zip's $(ls "$folder" | wc -l) files and Uninstall.exe"
 { strings -a "$shortcut" && strings -a -el "$shortcut"; } >"$work/shortcut.strings"
 grep -qxF "$target\\sanddemo.exe" "$work/shortcut.strings" ||
   fail "the shortcut does not start $target\\sanddemo.exe: $(tr '\n' ' ' <"$work/shortcut.strings")"
-grep -qxF "$target" "$work/shortcut.strings" ||
+# (a UTF-16 string's length may show as a printable character before it)
+T=$target awk '$0 == ENVIRON["T"] || substr($0, 2) == ENVIRON["T"] { found = 1 } END { exit !found }' "$work/shortcut.strings" ||
   fail "the shortcut does not start the demo in $target: $(tr '\n' ' ' <"$work/shortcut.strings")"
 echo "shortcut: $target\\sanddemo.exe, in $target"
 
@@ -76,9 +92,24 @@ reg_query "$entry" >"$work/entry"
   fail "the uninstall entry's InstallLocation is not $target: $(cat "$work/entry")"
 [[ "$(reg_value UninstallString <"$work/entry")" == "\"$target\\Uninstall.exe\"" ]] ||
   fail "the uninstall entry's UninstallString is not \"$target\\Uninstall.exe\": $(cat "$work/entry")"
+[[ "$(reg_value DisplayVersion <"$work/entry")" == "$(unzip -p "$zip" '*/README.txt' | head -n1 | awk '{print $3}')" ]] ||
+  fail "the uninstall entry's DisplayVersion is not the README's version: $(cat "$work/entry")"
+[[ "$(reg_value Publisher <"$work/entry")" == "The sand demo's authors" ]] ||
+  fail "the uninstall entry's Publisher is not LICENSE's authors: $(cat "$work/entry")"
+[[ "$(reg_value DisplayIcon <"$work/entry")" == "$target\\sanddemo.exe,0" ]] ||
+  fail "the uninstall entry's DisplayIcon is not the demo's icon: $(cat "$work/entry")"
+size=$(awk '$1 == "EstimatedSize" && $2 == "REG_DWORD" { print $3 }' "$work/entry")
+[[ "$size" =~ ^0x[0-9a-fA-F]+$ ]] && size=$((size))
+du_kb=$(du -sk --apparent-size "$installed" | cut -f1)
+[[ -n "$size" ]] && ((size > du_kb * 9 / 10 && size < du_kb * 11 / 10)) ||
+  fail "the uninstall entry's EstimatedSize (${size:-none} KB) is not the folder's $du_kb KB"
 reg_query "$uninstall_key" >"$work/keys"
 grep -qixF "$entry" "$work/keys" || fail "$uninstall_key does not list sanddemo: $(cat "$work/keys")"
-echo "registry: $entry, InstallLocation $target"
+if "$wine_run" --timeout 60 reg query "$machine_entry" /reg:64 >/dev/null 2>&1; then
+  fail "the installer wrote $machine_entry: for one user it writes HKCU only"
+fi
+[[ ! -e "$WINE_RUN_PREFIX/drive_c/Program Files/Sand demo" ]] || fail "the installer wrote into Program Files"
+echo "registry: $entry only, InstallLocation $target, EstimatedSize $size KB"
 
 run_demo "$target" "$target\\sanddemo.exe"
 no_message_files "$installed"
@@ -93,4 +124,10 @@ reg_query "$uninstall_key" >"$work/keys"
 if grep -qixF "$entry" "$work/keys"; then
   fail "the uninstaller left the registry entry $entry"
 fi
-echo "uninstalled: the folder, the shortcut and the registry entry are gone"
+# Its copy's temporary folder goes a few seconds after it ends.
+poll 30 test -z "$(uninstaller_copies | comm -13 "$work/copies.before" -)" ||
+  fail "the uninstaller left its temporary copy: $(uninstaller_copies | comm -13 "$work/copies.before" -)"
+drive_files >"$work/drive.after"
+diff "$work/drive.before" "$work/drive.after" >"$work/drive.diff" ||
+  fail "the install and uninstall left the drive changed: $(cat "$work/drive.diff")"
+echo "uninstalled: the folder, the shortcut, the registry entry and the uninstaller's copy are gone"
