@@ -425,8 +425,11 @@ s.bind(("127.0.0.1", int(sys.argv[1])))' "$candidate" 2>/dev/null; then
   poll 20 serving "$port" || { echo "browser: not measured: the page's server did not start ($(tail -n 1 "$work/server.log"))"; stop "$server_pid"; server_pid=""; return; }
   start_load
   start_recorder "$work/browser.mkv"
-  node "$root/tools/soundcheck/browser.mjs" "http://127.0.0.1:$port/" "$work/browser.log" \
-    >"$work/browser.out" 2>"$work/browser.err" &
+  # A home of its own: Chromium leaves its certificate store and the like
+  # there.
+  mkdir -p "$work/home"
+  HOME=$work/home node "$root/tools/soundcheck/browser.mjs" "http://127.0.0.1:$port/" \
+    "$work/browser.log" >"$work/browser.out" 2>"$work/browser.err" &
   target_pid=$!
   poll 120 either "$target_pid" grep -qs '^started$' "$work/browser.out" || true
   chromium_pid=$(sed -n 's/^chromium //p' "$work/browser.out")
