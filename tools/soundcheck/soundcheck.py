@@ -143,16 +143,16 @@ class Track:
             return self._refine(start, scores, int(np.argmax(scores)))
         if not everywhere:
             return None, float(scores.max())
-        everywhere = self.correlate_everywhere(window)
-        found = np.flatnonzero(everywhere >= MATCH)
+        all_scores = self.correlate_everywhere(window)
+        found = np.flatnonzero(all_scores >= MATCH)
         if len(found) == 0:
-            return None, max(float(scores.max()), float(everywhere.max()))
+            return None, max(float(scores.max()), float(all_scores.max()))
         distance = np.abs((found - expected + self.length / 2) % self.length - self.length / 2)
-        best = int(found[np.argmin(distance)])
+        nearest = int(found[np.argmin(distance)])
         # The top of that peak, which may lie a little to either side.
-        lo, hi = max(best - 200, 0), min(best + 201, self.length)
-        peak = lo + int(np.argmax(everywhere[lo:hi]))
-        return self._refine(0, everywhere, peak)
+        lo, hi = max(nearest - 200, 0), min(nearest + 201, self.length)
+        peak = lo + int(np.argmax(all_scores[lo:hi]))
+        return self._refine(0, all_scores, peak)
 
     def _refine(self, start, scores, peak):
         # The true peak lies between samples: fit a parabola through three.
