@@ -10,6 +10,11 @@
 // Frames per device buffer to ask SDL for.
 uint16_t deviceBufferFrames();
 
+// How long after a callback of SDL's audio `driver` (as SDL_AudioDriverName
+// names it) the buffer it asks for starts to be heard, for buffers of
+// `bufferUs`: what the device still holds when it asks.
+int64_t queuedAtCallbackUs(const char* driver, int64_t bufferUs);
+
 // Raises the calling thread's priority as far as the system grants it to an
 // ordinary user, and leaves it as it is where it grants nothing.
 void raiseFeedingThreadPriority();

@@ -25,13 +25,6 @@ inline SDL_AudioSpec deviceSpec(int rate, Uint16 frames, DeviceFill fill) {
   return wanted;
 }
 
-// How long after its callback a buffer starts to be heard: the device
-// buffer obtained plays out first. (SDL 1.2 reports no output latency past
-// it, so that is all that is known.)
-inline int64_t queuedBehindCallbackUs(const SDL_AudioSpec& obtained) {
-  return obtained.freq > 0 ? framesToUs(obtained.samples, obtained.freq) : 0;
-}
-
 // The stamp of a buffer that starts playing at `handedUs`, holding `span`
 // rendered at `rate` Hz.
 inline BufferStamp stampOf(const RenderedSpan& span, int64_t handedUs, int rate) {

@@ -103,7 +103,9 @@ bool openOutput(int rate) {
   // The decoder renders at the rate the device plays, in blocks of its buffer.
   deviceRate = obtained.freq;
   bufferUs = framesToUs(obtained.samples, obtained.freq);
-  queuedUs = queuedBehindCallbackUs(obtained);
+  char driver[32] = "";
+  SDL_AudioDriverName(driver, sizeof driver);
+  queuedUs = queuedAtCallbackUs(driver, bufferUs);
   bufferBytes = obtained.samples * static_cast<int>(sizeof(StereoFrame));
   const int64_t blocks = (kAheadUs + bufferUs - 1) / bufferUs;
   ahead.start(obtained.samples, static_cast<int>(std::max<int64_t>(blocks, 2)));

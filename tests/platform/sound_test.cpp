@@ -497,26 +497,26 @@ TEST_F(SoundTest, RefusedFileTellsWhy) {
   EXPECT_STREQ(streamOpenProblem(), "is not an Ogg Vorbis file");
 }
 
-// A buffer handed over at a callback is heard once the device buffer SDL
-// obtained has played out before it.
-TEST(DeviceBuffer, PositionIsBehindTheCallbackByTheObtainedBuffer) {
+// A buffer handed over at a callback is heard once what the device still
+// holds has played: half a buffer through the sound server, whose output asks
+// as soon as it has room for half, a whole one through outputs that play one
+// buffer while the next waits.
+TEST(DeviceBuffer, FirstBufferIsHeardOnceWhatTheDeviceHoldsHasPlayed) {
   struct Case {
-    int freq;
-    Uint16 samples;
-    int64_t queuedUs;
-  } cases[] = {
-      {44100, 1024, 23219}, {48000, 2048, 42666}, {22050, 512, 23219}, {44100, 4096, 92879}};
-  const RenderedSpan span{500000, 2, 1024, -1, 2};
+    const char* driver;
+    int64_t heardAfterUs;
+  } cases[] = {{"pulseaudio", 23219}, {"alsa", 46439}, {"disk", 46439}, {"dummy", 46439}};
+  constexpr int64_t kBufferUs = 46439;  // 2048 frames at 44100 Hz
+  const RenderedSpan span{500000, 2, 2048, -1, 2};
   constexpr int64_t kCallbackUs = 7000000;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.samples) + " frames at " + std::to_string(c.freq) + " Hz");
-    SDL_AudioSpec obtained{};
-    obtained.freq = c.freq;
-    obtained.samples = c.samples;
-    EXPECT_EQ(queuedBehindCallbackUs(obtained), c.queuedUs);
-    const BufferStamp stamp = stampOf(span, kCallbackUs + queuedBehindCallbackUs(obtained), kRate);
-    EXPECT_EQ(positionAt(stamp, kCallbackUs).us, 500000) << "nothing of it heard yet";
-    EXPECT_EQ(positionAt(stamp, kCallbackUs + c.queuedUs + 10000).us, 510000);
+    SCOPED_TRACE(c.driver);
+    DeviceTimeline timeline;
+    const int64_t heardUs =
+        timeline.place(kCallbackUs, kBufferUs, queuedAtCallbackUs(c.driver, kBufferUs));
+    const BufferStamp stamp = stampOf(span, heardUs, kRate);
+    EXPECT_EQ(positionAt(stamp, kCallbackUs + c.heardAfterUs - 1).us, 500000) << "not heard yet";
+    EXPECT_EQ(positionAt(stamp, kCallbackUs + c.heardAfterUs + 10000).us, 510000);
   }
 }
 
