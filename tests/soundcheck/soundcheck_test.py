@@ -115,6 +115,16 @@ class SoundCheckTest(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("skip", run.stderr)
 
+    def test_a_hole_of_a_few_ms_is_told_but_does_not_fail_the_short_form(self):
+        recording = self.record(np.concatenate(
+            [silence(1.0), self.music_between(0, 5.2), silence(0.02),
+             self.music_between(5.2, 12), silence(1.0)]))
+        _, run = self.analyse(recording, "--short", "--no-picture")
+        jumps = self.jumps(run.stderr)
+        self.assertEqual(len(jumps), 1, run.stderr)
+        self.assertAlmostEqual(jumps[0], -20, delta=5)
+        self.assertEqual(run.returncode, 0, run.stderr)
+
     def test_the_music_runs_on_across_the_end_of_the_loop(self):
         end = len(self.music) / RATE
         recording = self.record(np.concatenate(

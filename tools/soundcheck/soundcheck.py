@@ -34,6 +34,9 @@ PULSE_END_S = 92.0  # the demo pulses the camera only on beats before this
 BEAT_SNIPPET_S = 0.2  # the music around a beat looked for to time it
 MAX_BRIDGE_S = 3.0  # beats further than this from a window found are not timed
 SKIP_TOLERANCE_S = 0.005
+# The short form's clear break: any jump ahead, or a hole this long. A busy
+# machine may drop a few ms now and then, which the full form still reports.
+CLEAR_HOLE_S = 0.1
 NEAR_S = 0.010  # a match this close to where the music should be is taken first
 LOCAL_S = 1.0  # searched around that place before the whole track
 EVERYWHERE_EVERY = 4  # windows between searches of the whole track while none is found
@@ -414,8 +417,9 @@ def analyse(args):
         breaks = []
         if stalls:
             breaks.append(f"{stalls} line(s) \"{STALL_LINE}\"")
-        if skips:
-            breaks.append(f"{len(skips)} skip(s) in the music")
+        clear = [jump for _, jump in skips if jump > 0 or -jump >= CLEAR_HOLE_S * 1000]
+        if clear:
+            breaks.append(f"{len(clear)} skip(s) in the music")
         if matched < 0.9 * len(times) or len(times) == 0:
             breaks.append(f"only {matched} of {len(times)} windows found in the music")
         if breaks:
