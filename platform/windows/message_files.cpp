@@ -105,6 +105,13 @@ void openMessageFiles() {
       _wfreopen((messageFolder + L"\\" + kErrName).c_str(), L"w", stderr) == nullptr) {
     return;
   }
+  // The C runtime names the files as the process's standard handles too,
+  // and a process started later is handed those (under wine, the desktop
+  // process the first window starts, which outlives the demo): it would
+  // hold the files open, and removeEmpty could not delete them. The C
+  // runtime writes through its own descriptors, which keep the files.
+  SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+  SetStdHandle(STD_ERROR_HANDLE, nullptr);
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   std::fputs(header.c_str(), stdout);
