@@ -152,13 +152,22 @@ Section "Uninstall"
   Delete "${MESSAGE_FOLDER}\stdout.txt"
   Delete "${MESSAGE_FOLDER}\stderr.txt"
   RMDir "${MESSAGE_FOLDER}"
+  ; A per-user install may have made %LOCALAPPDATA%\Programs: it goes too
+  ; when nothing else is installed there.
+  ${GetParent} "$INSTDIR" $0
+  ${If} $0 == "$LOCALAPPDATA\Programs"
+    RMDir "$0"
+  ${EndIf}
   ; This uninstaller runs as a copy in a temporary folder of its own
   ; ($TEMP\~nsuA.tmp), which it cannot remove while it runs: a hidden
   ; command removes it once the copy has ended, trying each second for 10 s.
+  ; The command starts in $TEMP: a folder that is a process's working
+  ; folder cannot be removed, and it would start in the copy's.
   ${GetFileName} "$EXEDIR" $0
   StrCpy $1 $0 4
   ${If} $1 == "~nsu"
   ${AndIf} "$EXEDIR" != "$INSTDIR"
+    SetOutPath "$TEMP"
     ExecShell "open" "$SYSDIR\cmd.exe" '/c for /l %i in (1,1,10) do (ping -n 2 127.0.0.1 >nul & rmdir /s /q "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' SW_HIDE
   ${EndIf}
 SectionEnd

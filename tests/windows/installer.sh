@@ -6,8 +6,9 @@
 # the demo starting in that folder, and an uninstall entry under HKCU only
 # (Publisher, DisplayVersion, DisplayIcon, EstimatedSize); nothing in
 # Program Files or HKLM. The installed demo runs and ends with Escape; the
-# silent uninstaller then removes the folder, the shortcut, the entry and
-# its own temporary copy: the drive is as it was before.
+# silent uninstaller then removes the folder (and %LOCALAPPDATA%\Programs
+# when it held nothing else), the shortcut, the entry and its own temporary
+# copy: the drive is as it was before.
 # Usage: installer.sh SETUP_EXE ZIP DATA_DIR DATA_FILE...
 # shellcheck source=tests/windows/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -28,7 +29,10 @@ shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Sand d
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 entry='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\sanddemo'
 machine_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\sanddemo'
-# Wine would copy each shortcut to the Linux desktop's menus.
+# Wine would copy each shortcut to the Linux desktop's menus. Without it,
+# wine's desktop process is started by the demo's first window instead,
+# after the demo has opened its message files: the check that the demo
+# removes them then also catches files handed to another process.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # What the prefix's drive holds, but for wine's own churn.
 drive_files() {
@@ -43,6 +47,8 @@ uninstaller_copies() {
   find "$WINE_RUN_PREFIX/drive_c/users" -maxdepth 5 -type d -name '~nsu*.tmp' | sort
 }
 uninstaller_copies >"$work/copies.before"
+# The installer makes %LOCALAPPDATA%\Programs when it is not there.
+programs_before=$([[ -d "$(dirname "$installed")" ]] && echo yes || echo no)
 # At exit, after a failure, what the installer left in the shared prefix
 # goes; and the uninstaller's copies either way.
 remove_installed() {
@@ -51,6 +57,7 @@ remove_installed() {
       "$wine_run" --timeout 60 "$target\\Uninstall.exe" /S >/dev/null 2>&1
     rm -rf "$installed"
   fi
+  [[ "$programs_before" == yes ]] || rmdir "$(dirname "$installed")" 2>/dev/null || true
   uninstaller_copies | comm -13 "$work/copies.before" - | while read -r copy; do rm -rf "$copy"; done
 }
 at_exit+=(remove_installed)

@@ -157,7 +157,7 @@ run_demo() {
   echo "Escape ended the demo with status 0"
 }
 
-# no_message_files FOLDER: SDL's entry wrapper leaves stdout.txt and
+# no_message_files FOLDER: the demo's entry leaves stdout.txt and
 # stderr.txt beside the program only when something was written to them.
 no_message_files() {
   local file
