@@ -73,6 +73,20 @@ unpack_zip() {
   done
 }
 
+# without_sand_picture NATIVE_SANDDEMO: takes the sand picture out of
+# $folder and sets $expected to the native demo's failure line for that
+# folder, the line the Windows demo must write too.
+without_sand_picture() {
+  local native=$1 status=0
+  rm "$folder/05sand06.bmp"
+  (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    "$native" >"$work/native.out" 2>"$work/native.err") || status=$?
+  ((status == 1)) || fail "the native demo ended with status $status, not 1"
+  expected=$(head -n 1 "$work/native.err")
+  [[ -n "$expected" ]] || fail "the native demo wrote no message"
+  echo "native: $expected"
+}
+
 start_xvfb() {
   [[ -z "$xvfb_pid" ]] || return 0
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &

@@ -13,15 +13,7 @@ zip=$1 data=$2 native=$3
 shift 3
 
 unpack_zip "$zip" "$data" "$@"
-rm "$folder/05sand06.bmp"
-
-status=0
-(cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-  "$native" >"$work/native.out" 2>"$work/native.err") || status=$?
-((status == 1)) || fail "the native demo ended with status $status, not 1"
-expected=$(head -n 1 "$work/native.err")
-[[ -n "$expected" ]] || fail "the native demo wrote no message"
-echo "native: $expected"
+without_sand_picture "$native"
 
 status=0
 SAND_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy "$wine_run" --timeout 60 --dir "$folder" "$folder/sanddemo.exe" \

@@ -14,13 +14,7 @@ zip=$1 data=$2 native=$3
 shift 3
 
 unpack_zip "$zip" "$data" "$@"
-rm "$folder/05sand06.bmp"
-
-status=0
-(cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-  "$native" >"$work/native.out" 2>"$work/native.err") || status=$?
-((status == 1)) || fail "the native demo ended with status $status, not 1"
-expected=$(head -n 1 "$work/native.err")
+without_sand_picture "$native"
 
 # The user's fallback folder, as the prefix lays it out; emptied before and
 # after, since the prefix is shared.
