@@ -27,7 +27,6 @@ bool deviceOpen = false;  // our callback's device is open
 int deviceRate = 0;    // Hz
 int64_t bufferUs = 0;  // playing time of one device buffer
 int64_t queuedUs = 0;  // from a callback to the moment its buffer is heard, at best
-int bufferBytes = 0;   // what each callback asks for
 
 DecodeAhead ahead;
 // The callback's own, or touched with it locked out.
@@ -41,8 +40,8 @@ std::atomic<FSOUND_STREAM*> deviceStream{nullptr};
 void fillDeviceBuffer(void*, Uint8* bytes, int length) {
   const int64_t callbackUs = playbackClock();
   FSOUND_STREAM* stream = deviceStream.load(std::memory_order_acquire);
-  // SDL always asks for the buffer size it obtained.
-  if (stream == nullptr || length != bufferBytes) {
+  // SDL always asks for the buffer size it obtained: one block.
+  if (stream == nullptr || length != ahead.blockFrames() * static_cast<int>(sizeof(StereoFrame))) {
     std::memset(bytes, 0, length);
     return;
   }
@@ -106,7 +105,6 @@ bool openOutput(int rate) {
   char driver[32] = "";
   SDL_AudioDriverName(driver, sizeof driver);
   queuedUs = queuedAtCallbackUs(driver, bufferUs);
-  bufferBytes = obtained.samples * static_cast<int>(sizeof(StereoFrame));
   const int64_t blocks = (kAheadUs + bufferUs - 1) / bufferUs;
   ahead.start(obtained.samples, static_cast<int>(std::max<int64_t>(blocks, 2)));
   deviceOpen = true;
