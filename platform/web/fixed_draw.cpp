@@ -45,21 +45,19 @@ GLfloat lineWidth = 1;   // pixels of the demo's 1024 x 768 screen
 GLfloat widthScale = 1;  // canvas pixels per pixel of that screen
 GLint viewport[4] = {};  // as glViewport set it; read from WebGL if it never did
 bool viewportKnown = false;
-bool texturing = false;   // GL_TEXTURE_2D
-bool lineSmooth = false;  // GL_LINE_SMOOTH
-bool culling = false;     // GL_CULL_FACE: applied at each draw, since quads of lines are not culled
+bool texturing = false;                 // GL_TEXTURE_2D
+bool lineSmooth = false;                // GL_LINE_SMOOTH
 std::vector<TextureState> textures(1);  // by name; 0 is GL's default texture
 GLuint boundTexture = 0;
 
-// A buffer a client array is streamed to, one for each attribute location,
-// and a copy of what it holds: the same bytes again (the grains' colours,
-// every frame) are not sent again.
+// A buffer a client array is streamed to, and a copy of what it holds: the
+// same bytes again (the grains' colours, every frame) are not sent again.
+// Each upload gives the buffer new storage, so WebGL never has to keep its
+// old contents for a draw still to come.
 struct Stream {
   GLuint buffer = 0;
-  GLsizeiptr capacity = 0;
   std::vector<uint8_t> held;
 };
-Stream streams[kAttributes];
 
 struct Pointer {
   GLuint buffer = 0;
@@ -71,11 +69,13 @@ struct Pointer {
   bool enabled = false;
 };
 
-// A vertex array object and what its attributes point at. Lines read their
+// A vertex array object, what its attributes point at, and the buffers of
+// its streams: the lines' and the other draws' apart. Lines read their
 // attributes once per instance.
 struct VertexArray {
   GLuint name = 0;
   Pointer pointers[kAttributes];
+  Stream streams[kAttributes];
 };
 VertexArray arraysVao;
 VertexArray linesVao;
@@ -92,11 +92,24 @@ struct ProgramValues {
 ProgramValues arraysValues;
 ProgramValues linesValues;
 
+// A capability WebGL has too, as GL was asked for it and as WebGL has it
+// now: it is applied at the next draw, so one switched on and off again
+// between draws (as each text draw does) costs WebGL nothing.
+struct Switch {
+  GLenum capability;
+  bool asked;
+  bool applied;
+};
+Switch blending = {GL_BLEND, false, false};
+Switch depthTesting = {GL_DEPTH_TEST, false, false};
+Switch culling = {GL_CULL_FACE, false, false};  // never for the quads of lines, as for lines
+
 // What WebGL has bound or set now.
 GLuint usedProgram = 0;
 VertexArray* boundVao = nullptr;
 GLuint boundArrayBuffer = 0;
-bool cullingApplied = false;
+GLuint boundTextureApplied = 0;
+GLenum blendFactors[2] = {GL_ONE, GL_ZERO};
 GLfloat constantColor[4] = {0, 0, 0, 1};  // WebGL's initial generic attribute value
 
 GLsizei bytesOf(GLenum type) {
@@ -120,13 +133,13 @@ void bindArrayBuffer(GLuint buffer) {
 }
 
 // Sends the bytes of `array` that vertices first to first + count - 1 read
-// to the buffer of `location`, from its start; returns their stride.
+// to the bound vertex array's buffer for `location`; returns their stride.
 GLsizei stream(Attribute location, const ClientArray& array, GLint first, GLsizei count) {
   const GLsizei elementBytes = array.size * bytesOf(array.type);
   const GLsizei stride = array.stride != 0 ? array.stride : elementBytes;
   const uint8_t* from = static_cast<const uint8_t*>(array.pointer) + first * stride;
   const size_t bytes = static_cast<size_t>(count - 1) * stride + elementBytes;
-  Stream& s = streams[location];
+  Stream& s = boundVao->streams[location];
   if (s.buffer == 0) {
     emscripten_glGenBuffers(1, &s.buffer);
   }
@@ -134,12 +147,7 @@ GLsizei stream(Attribute location, const ClientArray& array, GLint first, GLsize
   if (s.held.size() == bytes && std::memcmp(s.held.data(), from, bytes) == 0) {
     return stride;
   }
-  if (static_cast<GLsizeiptr>(bytes) > s.capacity) {
-    emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_DYNAMIC_DRAW);
-    s.capacity = bytes;
-  } else {
-    emscripten_glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, from);
-  }
+  emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
   s.held.assign(from, from + bytes);
   return stride;
 }
@@ -167,7 +175,7 @@ void bindVao(VertexArray& vao) {
 void point(Attribute location, Attribute streamed, const ClientArray& array, bool normalized,
            GLsizei stride, GLintptr offset) {
   Pointer wanted = {
-      streams[streamed].buffer, array.size, array.type, normalized, stride, offset, true};
+      boundVao->streams[streamed].buffer, array.size, array.type, normalized, stride, offset, true};
   Pointer& now = boundVao->pointers[location];
   if (!now.enabled) {
     emscripten_glEnableVertexAttribArray(location);
@@ -205,14 +213,29 @@ void useConstantColor() {
   }
 }
 
-void applyCulling(bool on) {
-  if (cullingApplied != on) {
+void apply(Switch& which, bool on) {
+  if (which.applied != on) {
     if (on) {
-      emscripten_glEnable(GL_CULL_FACE);
+      emscripten_glEnable(which.capability);
     } else {
-      emscripten_glDisable(GL_CULL_FACE);
+      emscripten_glDisable(which.capability);
     }
-    cullingApplied = on;
+    which.applied = on;
+  }
+}
+
+void applySwitches(bool lines) {
+  apply(blending, blending.asked);
+  apply(depthTesting, depthTesting.asked);
+  apply(culling, culling.asked && !lines);
+}
+
+// Bound at a draw, or when a texture's picture or parameters are set: a text
+// draw binds the font's again each time.
+void applyTexture() {
+  if (boundTextureApplied != boundTexture) {
+    emscripten_glBindTexture(GL_TEXTURE_2D, boundTexture);
+    boundTextureApplied = boundTexture;
   }
 }
 
@@ -282,7 +305,8 @@ void drawWideLines(GLint first, GLsizei lines) {
     unpoint(fixedGl::kEndColor);
     useConstantColor();
   }
-  applyCulling(false);
+  applySwitches(true);
+  applyTexture();
   emscripten_glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, lines);
 }
 
@@ -305,7 +329,8 @@ void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
   } else {
     unpoint(fixedGl::kTexCoord);
   }
-  applyCulling(culling);
+  applySwitches(false);
+  applyTexture();
   emscripten_glDrawArrays(mode, 0, count);
 }
 
@@ -330,8 +355,14 @@ void setCapability(GLenum capability, bool on) {
     case GL_LINE_SMOOTH:
       lineSmooth = on;
       break;
+    case GL_BLEND:
+      blending.asked = on;
+      break;
+    case GL_DEPTH_TEST:
+      depthTesting.asked = on;
+      break;
     case GL_CULL_FACE:
-      culling = on;
+      culling.asked = on;
       break;
     default:
       if (on) {
@@ -446,7 +477,11 @@ void glDepthFunc(GLenum func) {
 }
 
 void glBlendFunc(GLenum source, GLenum destination) {
-  emscripten_glBlendFunc(source, destination);
+  if (blendFactors[0] != source || blendFactors[1] != destination) {
+    emscripten_glBlendFunc(source, destination);
+    blendFactors[0] = source;
+    blendFactors[1] = destination;
+  }
 }
 
 void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
@@ -472,6 +507,7 @@ void glGenTextures(GLsizei n, GLuint* names) {
   }
 }
 
+// A texture deleted while bound leaves GL and WebGL with none bound.
 void glDeleteTextures(GLsizei n, const GLuint* names) {
   emscripten_glDeleteTextures(n, names);
   for (GLsizei i = 0; i < n; ++i) {
@@ -479,11 +515,14 @@ void glDeleteTextures(GLsizei n, const GLuint* names) {
     if (names[i] == boundTexture) {
       boundTexture = 0;
     }
+    if (names[i] == boundTextureApplied) {
+      boundTextureApplied = 0;
+    }
   }
 }
 
+// GL_TEXTURE_2D is the one target served.
 void glBindTexture(GLenum target, GLuint name) {
-  emscripten_glBindTexture(target, name);
   if (target == GL_TEXTURE_2D) {
     textureState(name);
     boundTexture = name;
@@ -492,6 +531,7 @@ void glBindTexture(GLenum target, GLuint name) {
 
 void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                   GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+  applyTexture();
   emscripten_glTexImage2D(target, level, internalFormat, width, height, border, format, type,
                           pixels);
   if (target == GL_TEXTURE_2D && level == 0) {
@@ -500,11 +540,13 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
 }
 
 void glTexParameteri(GLenum target, GLenum name, GLint value) {
+  applyTexture();
   emscripten_glTexParameteri(target, name, value);
   setTextureParameter(target, name, value);
 }
 
 void glTexParameterf(GLenum target, GLenum name, GLfloat value) {
+  applyTexture();
   emscripten_glTexParameterf(target, name, value);
   setTextureParameter(target, name, static_cast<GLint>(value));
 }
