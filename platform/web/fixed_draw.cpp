@@ -1,16 +1,17 @@
 // platform/web/fixed_draw.cpp -- the browser build's GL state and draws
-// (platform/web/fixed_gl.h): client arrays streamed to buffers, the current
-// colour, one 2D texture, the capabilities render/ switches, and the frame's
-// clear and viewport. A draw of lines wider than a pixel becomes one quad a
-// line, built in the vertex shader from the lines' ends, as the desktop's GL
-// draws them; every other draw goes to WebGL as it is. What WebGL already
-// has (program, buffers, pointers, uniforms) is kept here, so a draw sends
-// only what changed.
+// (platform/web/fixed_gl.h): client arrays, the current colour, one 2D
+// texture, the capabilities render/ switches, and the frame's clear and
+// viewport. A draw of lines wider than a pixel becomes one quad a line, built
+// in the vertex shader from the lines' ends, as the desktop's GL draws them;
+// every other draw streams its arrays to buffers and goes to WebGL as it is.
+// What WebGL already has (program, buffers, pointers, uniforms, switches) is
+// kept here, so a draw sends only what changed.
 #include <webgl/webgl1.h>
 #include <webgl/webgl2.h>
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/web/fixed_gl.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using fixedGl::Attribute;
-constexpr int kAttributes = 5;
+using fixedGl::kAttributes;
 
 struct ClientArray {
   GLint size = 4;
@@ -50,47 +51,96 @@ bool lineSmooth = false;                // GL_LINE_SMOOTH
 std::vector<TextureState> textures(1);  // by name; 0 is GL's default texture
 GLuint boundTexture = 0;
 
-// A buffer a client array is streamed to, and a copy of what it holds: the
-// same bytes again (the grains' colours, every frame) are not sent again.
-// Each upload gives the buffer new storage, so WebGL never has to keep its
-// old contents for a draw still to come.
+// What a buffer holds: the same bytes again (a text's, drawn again) are not
+// sent again.
+struct Held {
+  std::vector<uint8_t> bytes;
+
+  bool same(const void* data, size_t size) const {
+    return bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0;
+  }
+  void keep(const void* data, size_t size) {
+    const uint8_t* from = static_cast<const uint8_t*>(data);
+    bytes.assign(from, from + size);
+  }
+};
+
+// A buffer a client array is streamed to. Each upload gives it new storage,
+// so WebGL never has to keep its old contents for a draw still to come.
 struct Stream {
   GLuint buffer = 0;
-  std::vector<uint8_t> held;
+  Held held;
 };
 
 struct Pointer {
-  GLuint buffer = 0;
   GLint size = 0;
   GLenum type = 0;
   bool normalized = false;
   GLsizei stride = 0;
-  GLintptr offset = 0;
   bool enabled = false;
 };
 
-// A vertex array object, what its attributes point at, and the buffers of
-// its streams: the lines' and the other draws' apart. Lines read their
-// attributes once per instance.
+// The arrays program's vertex array object, what its attributes point at,
+// and their buffers.
 struct VertexArray {
   GLuint name = 0;
   Pointer pointers[kAttributes];
   Stream streams[kAttributes];
 };
 VertexArray arraysVao;
-VertexArray linesVao;
+
+// Lines' ends (RGBA32F) or colours (RGBA8), one texel a vertex, row by row,
+// in rows as wide as WebGL 2 promises a texture can be. WebGL changes a texture only between render
+// passes: one changed after a draw of the frame ends the pass and begins another, which on the
+// processor costs a copy of the whole picture. So texels a texture holds already are not sent again
+// (the box's ends, its colours, are the same each frame), and new ones go to the texture used
+// longest ago (the grains' from the frame before, changed before this frame's first draw).
+constexpr GLsizei kLineTextureWidth = 2048;
+constexpr int kTexelSlots = 4;
+struct TexelSlot {
+  GLuint name = 0;
+  GLsizei rows = 0;
+  std::vector<uint8_t> texels;
+  uint32_t lastUse = 0;
+};
+struct LineTexels {
+  LineTexels(GLint unitIndex, GLenum internal, GLenum external, GLenum component, GLsizei bytes)
+      : unit(GL_TEXTURE0 + unitIndex),
+        internalFormat(internal),
+        format(external),
+        type(component),
+        texelBytes(bytes) {}
+  const GLenum unit;
+  const GLenum internalFormat;
+  const GLenum format;
+  const GLenum type;
+  const GLsizei texelBytes;
+  TexelSlot slots[kTexelSlots];
+  GLuint bound = 0;
+  uint32_t uses = 0;
+  std::vector<uint8_t> next;  // the texels of the draw to come, whole rows
+};
+LineTexels lineEnds(fixedGl::kLineEndsUnit, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16);
+LineTexels lineColors(fixedGl::kLineColorsUnit, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+
+// The lines' vertex array object: no attributes, only their index buffer,
+// 6 indices (two triangles) for each of `indexedLines` lines.
+GLuint linesVao = 0;
+GLuint lineIndices = 0;
+GLsizei indexedLines = 0;
 
 // The uniforms a program was last given.
 struct ProgramValues {
   GLfloat transform[16] = {};
-  int textured = -1;
   GLfloat viewport[2] = {};
   GLfloat halfWidth = -1;
   int smooth = -1;
   GLfloat fringe = -1;
+  int colored = -1;
+  GLfloat flatColor[4] = {-1, -1, -1, -1};
 };
-ProgramValues arraysValues;
-ProgramValues linesValues;
+ProgramValues arraysValues[2];
+ProgramValues linesValues[2];
 
 // A capability WebGL has too, as GL was asked for it and as WebGL has it
 // now: it is applied at the next draw, so one switched on and off again
@@ -106,9 +156,10 @@ Switch culling = {GL_CULL_FACE, false, false};  // never for the quads of lines,
 
 // What WebGL has bound or set now.
 GLuint usedProgram = 0;
-VertexArray* boundVao = nullptr;
+GLuint boundVao = 0;
 GLuint boundArrayBuffer = 0;
-GLuint boundTextureApplied = 0;
+GLenum activeUnit = GL_TEXTURE0;
+GLuint boundTextureApplied = 0;  // on the picture's unit
 GLenum blendFactors[2] = {GL_ONE, GL_ZERO};
 GLfloat constantColor[4] = {0, 0, 0, 1};  // WebGL's initial generic attribute value
 
@@ -125,6 +176,14 @@ GLsizei bytesOf(GLenum type) {
   }
 }
 
+GLsizei strideOf(const ClientArray& array) {
+  return array.stride != 0 ? array.stride : array.size * bytesOf(array.type);
+}
+
+const uint8_t* vertexOf(const ClientArray& array, GLint index) {
+  return static_cast<const uint8_t*>(array.pointer) + index * strideOf(array);
+}
+
 void bindArrayBuffer(GLuint buffer) {
   if (boundArrayBuffer != buffer) {
     emscripten_glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -132,84 +191,24 @@ void bindArrayBuffer(GLuint buffer) {
   }
 }
 
-// Sends the bytes of `array` that vertices first to first + count - 1 read
-// to the bound vertex array's buffer for `location`; returns their stride.
-GLsizei stream(Attribute location, const ClientArray& array, GLint first, GLsizei count) {
-  const GLsizei elementBytes = array.size * bytesOf(array.type);
-  const GLsizei stride = array.stride != 0 ? array.stride : elementBytes;
-  const uint8_t* from = static_cast<const uint8_t*>(array.pointer) + first * stride;
-  const size_t bytes = static_cast<size_t>(count - 1) * stride + elementBytes;
-  Stream& s = boundVao->streams[location];
-  if (s.buffer == 0) {
-    emscripten_glGenBuffers(1, &s.buffer);
-  }
-  bindArrayBuffer(s.buffer);
-  if (s.held.size() == bytes && std::memcmp(s.held.data(), from, bytes) == 0) {
-    return stride;
-  }
-  emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
-  s.held.assign(from, from + bytes);
-  return stride;
-}
-
-void bindVao(VertexArray& vao) {
-  if (boundVao == &vao) {
-    return;
-  }
-  if (vao.name == 0) {
-    emscripten_glGenVertexArrays(1, &vao.name);
-    emscripten_glBindVertexArray(vao.name);
-    if (&vao == &linesVao) {
-      for (GLuint location = 0; location < kAttributes; ++location) {
-        emscripten_glVertexAttribDivisor(location, 1);
-      }
-    }
-  } else {
-    emscripten_glBindVertexArray(vao.name);
-  }
-  boundVao = &vao;
-}
-
-// Points `location` of the bound vertex array into the buffer `array` was
-// streamed to for `streamed`.
-void point(Attribute location, Attribute streamed, const ClientArray& array, bool normalized,
-           GLsizei stride, GLintptr offset) {
-  Pointer wanted = {
-      boundVao->streams[streamed].buffer, array.size, array.type, normalized, stride, offset, true};
-  Pointer& now = boundVao->pointers[location];
-  if (!now.enabled) {
-    emscripten_glEnableVertexAttribArray(location);
-  }
-  if (now.buffer != wanted.buffer || now.size != wanted.size || now.type != wanted.type ||
-      now.normalized != wanted.normalized || now.stride != wanted.stride ||
-      now.offset != wanted.offset) {
-    bindArrayBuffer(wanted.buffer);
-    emscripten_glVertexAttribPointer(location, array.size, array.type, normalized, stride,
-                                     reinterpret_cast<const void*>(offset));
-  }
-  now = wanted;
-}
-
-// Leaves `location` of the bound vertex array to the generic value.
-void unpoint(Attribute location) {
-  Pointer& now = boundVao->pointers[location];
-  if (now.enabled) {
-    emscripten_glDisableVertexAttribArray(location);
-    now.enabled = false;
+void bindVao(GLuint name) {
+  if (boundVao != name) {
+    emscripten_glBindVertexArray(name);
+    boundVao = name;
   }
 }
 
-// GL turns integer colour components into [0, 1] (or [-1, 1]); positions
-// and texture coordinates stay as they are.
-bool colorNormalized() {
-  return colorArray.type != GL_FLOAT;
+void useUnit(GLenum unit) {
+  if (activeUnit != unit) {
+    emscripten_glActiveTexture(unit);
+    activeUnit = unit;
+  }
 }
 
-void useConstantColor() {
-  if (std::memcmp(constantColor, currentColor, sizeof currentColor) != 0) {
-    std::memcpy(constantColor, currentColor, sizeof currentColor);
-    emscripten_glVertexAttrib4fv(fixedGl::kColor, constantColor);
-    emscripten_glVertexAttrib4fv(fixedGl::kEndColor, constantColor);
+void useProgram(GLuint name) {
+  if (usedProgram != name) {
+    emscripten_glUseProgram(name);
+    usedProgram = name;
   }
 }
 
@@ -224,19 +223,21 @@ void apply(Switch& which, bool on) {
   }
 }
 
-void applySwitches(bool lines) {
-  apply(blending, blending.asked);
-  apply(depthTesting, depthTesting.asked);
-  apply(culling, culling.asked && !lines);
-}
-
-// Bound at a draw, or when a texture's picture or parameters are set: a text
-// draw binds the font's again each time.
+// GL's texture binding, as WebGL needs it for a draw or for a texture's
+// picture and parameters: a text draw binds the font's again each time.
 void applyTexture() {
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   if (boundTextureApplied != boundTexture) {
     emscripten_glBindTexture(GL_TEXTURE_2D, boundTexture);
     boundTextureApplied = boundTexture;
   }
+}
+
+void applySwitches(bool lines) {
+  apply(blending, blending.asked);
+  apply(depthTesting, depthTesting.asked);
+  apply(culling, culling.asked && !lines);
+  applyTexture();
 }
 
 bool textured() {
@@ -245,25 +246,198 @@ bool textured() {
 }
 
 void setCommonUniforms(const fixedGl::Program& program, ProgramValues& values) {
-  if (usedProgram != program.name) {
-    emscripten_glUseProgram(program.name);
-    usedProgram = program.name;
-  }
+  useProgram(program.name);
   const GLfloat* transform = fixedGl::transform();
   if (std::memcmp(values.transform, transform, sizeof values.transform) != 0) {
     std::memcpy(values.transform, transform, sizeof values.transform);
     emscripten_glUniformMatrix4fv(program.transform, 1, GL_FALSE, values.transform);
   }
-  const int on = textured() ? 1 : 0;
-  if (values.textured != on) {
-    emscripten_glUniform1i(program.textured, on);
-    values.textured = on;
+}
+
+// Every draw but wide lines: the arrays program.
+
+// Sends the bytes of `array` that vertices first to first + count - 1 read
+// to the arrays program's buffer for `location`, and points the attribute
+// there.
+void stream(Attribute location, const ClientArray& array, bool normalized, GLint first,
+            GLsizei count) {
+  const GLsizei stride = strideOf(array);
+  const uint8_t* from = vertexOf(array, first);
+  const size_t bytes = static_cast<size_t>(count - 1) * stride + array.size * bytesOf(array.type);
+  Stream& s = arraysVao.streams[location];
+  if (s.buffer == 0) {
+    emscripten_glGenBuffers(1, &s.buffer);
   }
+  bindArrayBuffer(s.buffer);
+  if (!s.held.same(from, bytes)) {
+    emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
+    s.held.keep(from, bytes);
+  }
+  // New storage leaves the pointer as it was: it names the buffer, not it.
+  Pointer& now = arraysVao.pointers[location];
+  const Pointer wanted = {array.size, array.type, normalized, stride, true};
+  if (!now.enabled) {
+    emscripten_glEnableVertexAttribArray(location);
+  }
+  if (now.size != wanted.size || now.type != wanted.type || now.normalized != wanted.normalized ||
+      now.stride != wanted.stride) {
+    emscripten_glVertexAttribPointer(location, array.size, array.type, normalized, stride, nullptr);
+  }
+  now = wanted;
+}
+
+// Leaves `location` to the generic value.
+void unstream(Attribute location) {
+  Pointer& now = arraysVao.pointers[location];
+  if (now.enabled) {
+    emscripten_glDisableVertexAttribArray(location);
+    now.enabled = false;
+  }
+}
+
+void useConstantColor() {
+  if (std::memcmp(constantColor, currentColor, sizeof currentColor) != 0) {
+    std::memcpy(constantColor, currentColor, sizeof currentColor);
+    emscripten_glVertexAttrib4fv(fixedGl::kColor, constantColor);
+  }
+}
+
+void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
+  const int modulated = textured() ? 1 : 0;
+  setCommonUniforms(fixedGl::programs().arrays[modulated], arraysValues[modulated]);
+  if (arraysVao.name == 0) {
+    emscripten_glGenVertexArrays(1, &arraysVao.name);
+  }
+  bindVao(arraysVao.name);
+  stream(fixedGl::kPosition, vertexArray, false, first, count);
+  if (colorArray.enabled) {
+    // GL turns integer colour components into [0, 1] (or [-1, 1]).
+    stream(fixedGl::kColor, colorArray, colorArray.type != GL_FLOAT, first, count);
+  } else {
+    unstream(fixedGl::kColor);
+    useConstantColor();
+  }
+  if (texCoordArray.enabled) {
+    stream(fixedGl::kTexCoord, texCoordArray, false, first, count);
+  } else {
+    unstream(fixedGl::kTexCoord);
+  }
+  applySwitches(false);
+  emscripten_glDrawArrays(mode, 0, count);
+}
+
+// Wide lines: the lines program.
+
+// Room for `count` texels in whole rows, the rest of the last row zero;
+// returns where the texels go.
+uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
+  const GLsizei rows = (count + kLineTextureWidth - 1) / kLineTextureWidth;
+  const size_t used = static_cast<size_t>(count) * texels.texelBytes;
+  texels.next.resize(static_cast<size_t>(kLineTextureWidth) * rows * texels.texelBytes);
+  std::memset(texels.next.data() + used, 0, texels.next.size() - used);
+  return texels.next.data();
+}
+
+// Binds a texture that holds the next texels, sending them when none does.
+void useNext(LineTexels& texels) {
+  TexelSlot* slot = nullptr;
+  for (TexelSlot& candidate : texels.slots) {
+    if (candidate.texels.size() == texels.next.size() &&
+        std::memcmp(candidate.texels.data(), texels.next.data(), texels.next.size()) == 0) {
+      slot = &candidate;
+      break;
+    }
+  }
+  useUnit(texels.unit);
+  if (slot == nullptr) {
+    slot = &texels.slots[0];
+    for (TexelSlot& candidate : texels.slots) {
+      if (candidate.lastUse < slot->lastUse) {
+        slot = &candidate;
+      }
+    }
+    if (slot->name == 0) {
+      emscripten_glGenTextures(1, &slot->name);
+      emscripten_glBindTexture(GL_TEXTURE_2D, slot->name);
+      emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+      emscripten_glBindTexture(GL_TEXTURE_2D, slot->name);
+    }
+    texels.bound = slot->name;
+    std::swap(slot->texels, texels.next);
+    const GLsizei rows =
+        static_cast<GLsizei>(slot->texels.size() / texels.texelBytes / kLineTextureWidth);
+    if (slot->rows == rows) {
+      emscripten_glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kLineTextureWidth, rows, texels.format,
+                                 texels.type, slot->texels.data());
+    } else {
+      emscripten_glTexImage2D(GL_TEXTURE_2D, 0, texels.internalFormat, kLineTextureWidth, rows, 0,
+                              texels.format, texels.type, slot->texels.data());
+      slot->rows = rows;
+    }
+  }
+  if (texels.bound != slot->name) {
+    emscripten_glBindTexture(GL_TEXTURE_2D, slot->name);
+    texels.bound = slot->name;
+  }
+  slot->lastUse = ++texels.uses;
+}
+
+// The vertex array's ends as GL reads them: a missing z is 0, w is 1.
+void fillEnds(GLint first, GLsizei count) {
+  GLfloat* out = reinterpret_cast<GLfloat*>(makeRoom(lineEnds, count));
+  const GLint size = vertexArray.size;
+  for (GLsizei i = 0; i < count; ++i, out += 4) {
+    const GLfloat* end = reinterpret_cast<const GLfloat*>(vertexOf(vertexArray, first + i));
+    out[0] = end[0];
+    out[1] = end[1];
+    out[2] = size > 2 ? end[2] : 0;
+    out[3] = size > 3 ? end[3] : 1;
+  }
+  useNext(lineEnds);
+}
+
+void fillColors(GLint first, GLsizei count) {
+  uint8_t* out = makeRoom(lineColors, count);
+  const GLsizei stride = strideOf(colorArray);
+  const uint8_t* from = vertexOf(colorArray, first);
+  if (stride == 4) {
+    std::memcpy(out, from, static_cast<size_t>(count) * 4);
+  } else {
+    for (GLsizei i = 0; i < count; ++i) {
+      std::memcpy(out + static_cast<size_t>(i) * 4, from + static_cast<size_t>(i) * stride, 4);
+    }
+  }
+  useNext(lineColors);
+}
+
+// Grows the index buffer to `lines` quads: corners 0, 1, 2 and 2, 1, 3.
+void indexLines(GLsizei lines) {
+  if (linesVao == 0) {
+    emscripten_glGenVertexArrays(1, &linesVao);
+    emscripten_glGenBuffers(1, &lineIndices);
+  }
+  bindVao(linesVao);
+  if (lines <= indexedLines) {
+    return;
+  }
+  std::vector<GLuint> indices(static_cast<size_t>(lines) * 6);
+  constexpr GLuint kCorners[6] = {0, 1, 2, 2, 1, 3};
+  for (GLsizei line = 0; line < lines; ++line) {
+    for (int k = 0; k < 6; ++k) {
+      indices[static_cast<size_t>(line) * 6 + k] = 4 * static_cast<GLuint>(line) + kCorners[k];
+    }
+  }
+  emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lineIndices);
+  emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLuint), indices.data(),
+                          GL_STATIC_DRAW);
+  indexedLines = lines;
 }
 
 void setLineUniforms(const fixedGl::LineProgram& program, ProgramValues& values) {
   const GLfloat size[2] = {static_cast<GLfloat>(viewport[2]), static_cast<GLfloat>(viewport[3])};
-  if (values.viewport[0] != size[0] || values.viewport[1] != size[1]) {
+  if (std::memcmp(values.viewport, size, sizeof size) != 0) {
     emscripten_glUniform2fv(program.viewport, 1, size);
     std::memcpy(values.viewport, size, sizeof size);
   }
@@ -284,54 +458,37 @@ void setLineUniforms(const fixedGl::LineProgram& program, ProgramValues& values)
     emscripten_glUniform1f(program.fringe, fringe);
     values.fringe = fringe;
   }
+  const int colored = colorArray.enabled ? 1 : 0;
+  if (values.colored != colored) {
+    emscripten_glUniform1i(program.colored, colored);
+    values.colored = colored;
+  }
+  if (!colored && std::memcmp(values.flatColor, currentColor, sizeof currentColor) != 0) {
+    emscripten_glUniform4fv(program.flatColor, 1, currentColor);
+    std::memcpy(values.flatColor, currentColor, sizeof currentColor);
+  }
 }
 
 // Lines first to first + 2 * lines - 1 as one quad each.
 void drawWideLines(GLint first, GLsizei lines) {
-  const fixedGl::LineProgram& program = fixedGl::programs().lines;
-  setCommonUniforms(program, linesValues);
-  setLineUniforms(program, linesValues);
-  bindVao(linesVao);
-  const GLsizei stride = stream(fixedGl::kPosition, vertexArray, first, 2 * lines);
-  point(fixedGl::kPosition, fixedGl::kPosition, vertexArray, false, 2 * stride, 0);
-  point(fixedGl::kLineEnd, fixedGl::kPosition, vertexArray, false, 2 * stride, stride);
+  const int modulated = textured() ? 1 : 0;
+  const fixedGl::LineProgram& program = fixedGl::programs().lines[modulated];
+  setCommonUniforms(program, linesValues[modulated]);
+  setLineUniforms(program, linesValues[modulated]);
+  fillEnds(first, 2 * lines);
   if (colorArray.enabled) {
-    const GLsizei colorStride = stream(fixedGl::kColor, colorArray, first, 2 * lines);
-    point(fixedGl::kColor, fixedGl::kColor, colorArray, colorNormalized(), 2 * colorStride, 0);
-    point(fixedGl::kEndColor, fixedGl::kColor, colorArray, colorNormalized(), 2 * colorStride,
-          colorStride);
-  } else {
-    unpoint(fixedGl::kColor);
-    unpoint(fixedGl::kEndColor);
-    useConstantColor();
+    fillColors(first, 2 * lines);
   }
+  indexLines(lines);
   applySwitches(true);
-  applyTexture();
-  emscripten_glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, lines);
+  emscripten_glDrawElements(GL_TRIANGLES, 6 * lines, GL_UNSIGNED_INT, nullptr);
 }
 
-void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
-  const fixedGl::Program& program = fixedGl::programs().arrays;
-  setCommonUniforms(program, arraysValues);
-  bindVao(arraysVao);
-  const GLsizei stride = stream(fixedGl::kPosition, vertexArray, first, count);
-  point(fixedGl::kPosition, fixedGl::kPosition, vertexArray, false, stride, 0);
-  if (colorArray.enabled) {
-    const GLsizei colorStride = stream(fixedGl::kColor, colorArray, first, count);
-    point(fixedGl::kColor, fixedGl::kColor, colorArray, colorNormalized(), colorStride, 0);
-  } else {
-    unpoint(fixedGl::kColor);
-    useConstantColor();
-  }
-  if (texCoordArray.enabled) {
-    const GLsizei texCoordStride = stream(fixedGl::kTexCoord, texCoordArray, first, count);
-    point(fixedGl::kTexCoord, fixedGl::kTexCoord, texCoordArray, false, texCoordStride, 0);
-  } else {
-    unpoint(fixedGl::kTexCoord);
-  }
-  applySwitches(false);
-  applyTexture();
-  emscripten_glDrawArrays(mode, 0, count);
+// The quads read float ends and 4-byte colours; other lines go to WebGL as
+// they are, a pixel wide.
+bool quadsCanRead() {
+  return vertexArray.type == GL_FLOAT && vertexArray.size >= 2 &&
+         (!colorArray.enabled || (colorArray.type == GL_UNSIGNED_BYTE && colorArray.size == 4));
 }
 
 ClientArray* arrayFor(GLenum array) {
@@ -420,8 +577,6 @@ void glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
   currentColor[3] = alpha;
 }
 
-// Wide lines take the current texture coordinate, GL's initial (0, 0), as
-// render/ draws them: with no coordinate array.
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (!vertexArray.enabled || first < 0 || count <= 0) {
     return;
@@ -430,7 +585,7 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     emscripten_glGetIntegerv(GL_VIEWPORT, viewport);
     viewportKnown = true;
   }
-  if (mode == GL_LINES && lineWidth * widthScale > 1) {
+  if (mode == GL_LINES && lineWidth * widthScale > 1 && quadsCanRead()) {
     if (count >= 2) {
       drawWideLines(first, count / 2);
     }

@@ -1,8 +1,9 @@
-// platform/web/fixed_programs.cpp -- the two shader programs the browser
+// platform/web/fixed_programs.cpp -- the shader programs the browser
 // build's GL draws with (platform/web/fixed_gl.h): vertex arrays as they
-// are, and lines as quads. Both colour each fragment as GL 1.1 does with one
-// texture and GL_MODULATE: the vertex colour, times the texel when texturing
-// is on.
+// are, and wide lines as quads, each with a fragment shader that colours as
+// GL 1.1 does with texturing off, and one that does with one texture and
+// GL_MODULATE: the vertex colour times the texel. Two, not a switch: on the
+// processor a shader pays for both sides of a branch.
 #include <webgl/webgl1.h>
 #include <webgl/webgl2.h>
 
@@ -26,31 +27,39 @@ void main() {
 }
 )";
 
-// One instance a line, from `position` to `lineEnd`; vertices 0 and 2 at the
-// first end, 1 and 3 at the second, 0 and 1 on one side, 2 and 3 on the
-// other. The shape is what desktop GL (Mesa's) draws for a wide line, as
-// measured against its pictures. Without smoothing: the width spread
-// vertically for a line closer to horizontal, horizontally otherwise, the
-// ends cut square to that axis. With smoothing: spread at right angles to
-// the line by half the width and the fringe (its coverage goes to alpha,
-// which the scene's drawing with blending off ignores), the ends extended by
-// half the width less the fringe. A line seen end-on still has a direction.
+// Vertex 4l + c of the index buffer is corner c of line l, whose ends are
+// texels 2l and 2l + 1, 2048 a row (kLineTextureWidth; shifts and masks,
+// since a division is slow on the processor): corners 0 and 2 at the first end, 1 and 3 at the
+// second, 0 and 1 on one side, 2 and 3 on the other. The shape is what
+// desktop GL (Mesa's) draws for a wide line, as measured against its
+// pictures. Without smoothing: the width spread vertically for a line closer
+// to horizontal, horizontally otherwise, the ends cut square to that axis.
+// With smoothing: spread at right angles to the line by half the width and
+// the fringe (its coverage goes to alpha, which the scene's drawing with
+// blending off ignores), the ends extended by half the width less the
+// fringe. A line seen end-on still has a direction. Lines are textured at
+// GL's current texture coordinate, (0, 0): nothing here changes it.
 constexpr const char kLinesVertexShader[] = R"(#version 300 es
 uniform mat4 transform;
 uniform vec2 viewport;
 uniform float halfWidth;
 uniform bool smoothed;
 uniform float fringe;
-in vec4 position;
-in vec4 lineEnd;
-in vec4 color;
-in vec4 endColor;
-in vec2 texCoord;
+uniform bool colored;
+uniform vec4 flatColor;
+uniform highp sampler2D ends;
+uniform lowp sampler2D colors;
 out vec4 shade;
 out vec2 texel;
+ivec2 texelOf(int vertex) {
+  return ivec2(vertex & 2047, vertex >> 11);
+}
 void main() {
-  vec4 clipFrom = transform * position;
-  vec4 clipTo = transform * lineEnd;
+  int corner = gl_VertexID & 3;
+  bool atEnd = (corner & 1) == 1;
+  int first = (gl_VertexID >> 2) * 2;
+  vec4 clipFrom = transform * texelFetch(ends, texelOf(first), 0);
+  vec4 clipTo = transform * texelFetch(ends, texelOf(first + 1), 0);
   vec3 from = clipFrom.xyz / clipFrom.w;
   vec3 to = clipTo.xyz / clipTo.w;
   vec2 pixelsPerUnit = viewport * 0.5;
@@ -65,25 +74,33 @@ void main() {
   } else {
     across = abs(d.x) >= abs(d.y) ? vec2(0.0, halfWidth) : vec2(halfWidth, 0.0);
   }
-  bool atEnd = gl_VertexID % 2 == 1;
-  float side = gl_VertexID < 2 ? -1.0 : 1.0;
+  float side = corner < 2 ? -1.0 : 1.0;
   vec3 end = atEnd ? to : from;
   vec2 offset = (atEnd ? along : -along) + side * across;
   gl_Position = vec4(end.xy + offset / pixelsPerUnit, end.z, 1.0);
-  shade = atEnd ? endColor : color;
-  texel = texCoord;
+  int vertex = atEnd ? first + 1 : first;
+  shade = colored ? texelFetch(colors, texelOf(vertex), 0) : flatColor;
+  texel = vec2(0.0);
 }
 )";
 
-constexpr const char kFragmentShader[] = R"(#version 300 es
+constexpr const char kPlainFragmentShader[] = R"(#version 300 es
 precision highp float;
-uniform bool textured;
+in vec4 shade;
+out vec4 fragment;
+void main() {
+  fragment = shade;
+}
+)";
+
+constexpr const char kTexturedFragmentShader[] = R"(#version 300 es
+precision highp float;
 uniform sampler2D picture;
 in vec4 shade;
 in vec2 texel;
 out vec4 fragment;
 void main() {
-  fragment = textured ? shade * texture(picture, texel) : shade;
+  fragment = shade * texture(picture, texel);
 }
 )";
 
@@ -92,8 +109,9 @@ constexpr struct {
   fixedGl::Attribute location;
   const char* name;
 } kAttributeNames[] = {
-    {fixedGl::kPosition, "position"}, {fixedGl::kLineEnd, "lineEnd"},   {fixedGl::kColor, "color"},
-    {fixedGl::kEndColor, "endColor"}, {fixedGl::kTexCoord, "texCoord"},
+    {fixedGl::kPosition, "position"},
+    {fixedGl::kColor, "color"},
+    {fixedGl::kTexCoord, "texCoord"},
 };
 
 // Shaders are ours and fixed: one that does not build is a fault of this
@@ -132,24 +150,45 @@ GLuint link(const char* vertexSource, GLuint fragmentShader) {
   return program;
 }
 
-void locateCommon(fixedGl::Program& program) {
+fixedGl::Program arraysProgram(GLuint fragmentShader) {
+  fixedGl::Program program;
+  program.name = link(kArraysVertexShader, fragmentShader);
   program.transform = emscripten_glGetUniformLocation(program.name, "transform");
-  program.textured = emscripten_glGetUniformLocation(program.name, "textured");
+  return program;
 }
 
-fixedGl::Programs build() {
-  fixedGl::Programs built;
-  const GLuint fragmentShader = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  built.arrays.name = link(kArraysVertexShader, fragmentShader);
-  locateCommon(built.arrays);
-  fixedGl::LineProgram& lines = built.lines;
+fixedGl::LineProgram linesProgram(GLuint fragmentShader) {
+  fixedGl::LineProgram lines;
   lines.name = link(kLinesVertexShader, fragmentShader);
-  locateCommon(lines);
+  lines.transform = emscripten_glGetUniformLocation(lines.name, "transform");
   lines.viewport = emscripten_glGetUniformLocation(lines.name, "viewport");
   lines.halfWidth = emscripten_glGetUniformLocation(lines.name, "halfWidth");
   lines.smooth = emscripten_glGetUniformLocation(lines.name, "smoothed");
   lines.fringe = emscripten_glGetUniformLocation(lines.name, "fringe");
-  emscripten_glDeleteShader(fragmentShader);
+  lines.colored = emscripten_glGetUniformLocation(lines.name, "colored");
+  lines.flatColor = emscripten_glGetUniformLocation(lines.name, "flatColor");
+  // Samplers keep their units; the picture's is unit 0, as every sampler's
+  // starts.
+  emscripten_glUseProgram(lines.name);
+  emscripten_glUniform1i(emscripten_glGetUniformLocation(lines.name, "ends"),
+                         fixedGl::kLineEndsUnit);
+  emscripten_glUniform1i(emscripten_glGetUniformLocation(lines.name, "colors"),
+                         fixedGl::kLineColorsUnit);
+  emscripten_glUseProgram(0);
+  return lines;
+}
+
+fixedGl::Programs build() {
+  fixedGl::Programs built;
+  const GLuint fragmentShaders[2] = {compile(GL_FRAGMENT_SHADER, kPlainFragmentShader),
+                                     compile(GL_FRAGMENT_SHADER, kTexturedFragmentShader)};
+  for (int textured = 0; textured < 2; ++textured) {
+    built.arrays[textured] = arraysProgram(fragmentShaders[textured]);
+    built.lines[textured] = linesProgram(fragmentShaders[textured]);
+  }
+  for (const GLuint shader : fragmentShaders) {
+    emscripten_glDeleteShader(shader);
+  }
   return built;
 }
 
