@@ -103,6 +103,7 @@ struct TexelSlot {
   GLuint name = 0;
   GLsizei rows = 0;
   std::vector<uint8_t> texels;
+  uint32_t hash = 0;  // of the texels, to find texels held already at a glance
   uint32_t lastUse = 0;
 };
 struct LineTexels {
@@ -121,6 +122,7 @@ struct LineTexels {
   GLuint bound = 0;
   uint32_t uses = 0;
   std::vector<uint8_t> next;  // the texels of the draw to come, whole rows
+  uint32_t nextHash = 0;
 };
 LineTexels lineEnds(fixedGl::kLineEndsUnit, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16);
 LineTexels lineColors(fixedGl::kLineColorsUnit, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
@@ -229,8 +231,8 @@ void apply(Switch& which, bool on) {
 // texture's picture and parameters: a text draw binds the font's again each
 // time.
 void applyTexture(GLuint name) {
-  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   if (boundTextureApplied != name) {
+    useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
     emscripten_glBindTexture(GL_TEXTURE_2D, name);
     boundTextureApplied = name;
   }
@@ -291,7 +293,9 @@ struct BatchVertex {
   GLfloat texCoord[2];
 
   bool operator==(const BatchVertex& other) const {
-    return std::memcmp(this, &other, sizeof other) == 0;
+    return position[0] == other.position[0] && position[1] == other.position[1] &&
+           position[2] == other.position[2] && position[3] == other.position[3] &&
+           texCoord[0] == other.texCoord[0] && texCoord[1] == other.texCoord[1];
   }
 };
 
@@ -478,6 +482,22 @@ void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
 
 // Wide lines: the lines program.
 
+// FNV-1a, a 32-bit word at a time.
+constexpr uint32_t kHashStart = 2166136261u;
+uint32_t mix(uint32_t hash, uint32_t word) {
+  return (hash ^ word) * 16777619u;
+}
+
+uint32_t hashOf(const uint8_t* bytes, size_t size) {
+  uint32_t hash = kHashStart;
+  for (size_t at = 0; at + 4 <= size; at += 4) {
+    uint32_t word;
+    std::memcpy(&word, bytes + at, 4);
+    hash = mix(hash, word);
+  }
+  return hash;
+}
+
 // Room for `count` texels in whole rows, the rest of the last row zero;
 // returns where the texels go.
 uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
@@ -492,14 +512,14 @@ uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
 void useNext(LineTexels& texels) {
   TexelSlot* slot = nullptr;
   for (TexelSlot& candidate : texels.slots) {
-    if (candidate.texels.size() == texels.next.size() &&
+    if (candidate.hash == texels.nextHash && candidate.texels.size() == texels.next.size() &&
         std::memcmp(candidate.texels.data(), texels.next.data(), texels.next.size()) == 0) {
       slot = &candidate;
       break;
     }
   }
-  useUnit(texels.unit);
   if (slot == nullptr) {
+    useUnit(texels.unit);
     slot = &texels.slots[0];
     for (TexelSlot& candidate : texels.slots) {
       if (candidate.lastUse < slot->lastUse) {
@@ -516,6 +536,7 @@ void useNext(LineTexels& texels) {
     }
     texels.bound = slot->name;
     std::swap(slot->texels, texels.next);
+    slot->hash = texels.nextHash;
     const GLsizei rows =
         static_cast<GLsizei>(slot->texels.size() / texels.texelBytes / kLineTextureWidth);
     if (slot->rows == rows) {
@@ -528,6 +549,7 @@ void useNext(LineTexels& texels) {
     }
   }
   if (texels.bound != slot->name) {
+    useUnit(texels.unit);
     emscripten_glBindTexture(GL_TEXTURE_2D, slot->name);
     texels.bound = slot->name;
   }
@@ -538,13 +560,18 @@ void useNext(LineTexels& texels) {
 void fillEnds(GLint first, GLsizei count) {
   GLfloat* out = reinterpret_cast<GLfloat*>(makeRoom(lineEnds, count));
   const GLint size = vertexArray.size;
+  uint32_t hash = kHashStart;
   for (GLsizei i = 0; i < count; ++i, out += 4) {
     const GLfloat* end = reinterpret_cast<const GLfloat*>(vertexOf(vertexArray, first + i));
     out[0] = end[0];
     out[1] = end[1];
     out[2] = size > 2 ? end[2] : 0;
     out[3] = size > 3 ? end[3] : 1;
+    uint32_t words[4];
+    std::memcpy(words, out, sizeof words);
+    hash = mix(mix(mix(mix(hash, words[0]), words[1]), words[2]), words[3]);
   }
+  lineEnds.nextHash = hash;
   useNext(lineEnds);
 }
 
@@ -559,6 +586,7 @@ void fillColors(GLint first, GLsizei count) {
       std::memcpy(out + static_cast<size_t>(i) * 4, from + static_cast<size_t>(i) * stride, 4);
     }
   }
+  lineColors.nextHash = hashOf(out, static_cast<size_t>(count) * 4);
   useNext(lineColors);
 }
 
@@ -856,6 +884,7 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
                   GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
   flushBatch();
   applyTexture(boundTexture);
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   emscripten_glTexImage2D(target, level, internalFormat, width, height, border, format, type,
                           pixels);
   if (target == GL_TEXTURE_2D && level == 0) {
@@ -866,6 +895,7 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
 void glTexParameteri(GLenum target, GLenum name, GLint value) {
   flushBatch();
   applyTexture(boundTexture);
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   emscripten_glTexParameteri(target, name, value);
   setTextureParameter(target, name, value);
 }
@@ -873,6 +903,7 @@ void glTexParameteri(GLenum target, GLenum name, GLint value) {
 void glTexParameterf(GLenum target, GLenum name, GLfloat value) {
   flushBatch();
   applyTexture(boundTexture);
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   emscripten_glTexParameterf(target, name, value);
   setTextureParameter(target, name, static_cast<GLint>(value));
 }

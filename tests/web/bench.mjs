@@ -57,7 +57,10 @@ const kPages = [
     await page.waitForFunction(() => window.sandDemoState && sandDemoState() === 'ready');
     await page.keyboard.press('Space');
   }},
-  {name: 'hand-written WebGL 2 (bench/lines.html)', address: 'bench/lines.html', start: async () => {}},
+  // Full screen at a key, as the demo goes at its start.
+  {name: 'hand-written WebGL 2 (bench/lines.html)', address: 'bench/lines.html', start: async (page) => {
+    await page.keyboard.press('Space');
+  }},
 ];
 
 // Every console message of either page, whatever its level, once each.
