@@ -53,25 +53,10 @@ bool lineSmooth = false;                // GL_LINE_SMOOTH
 std::vector<TextureState> textures(1);  // by name; 0 is GL's default texture
 GLuint boundTexture = 0;
 
-// What a buffer holds: the same bytes again (a text's, drawn again) are not
-// sent again.
-struct Held {
-  std::vector<uint8_t> bytes;
-
-  bool same(const void* data, size_t size) const {
-    return bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0;
-  }
-  void keep(const void* data, size_t size) {
-    const uint8_t* from = static_cast<const uint8_t*>(data);
-    bytes.assign(from, from + size);
-  }
-};
-
 // A buffer a client array is streamed to. Each upload gives it new storage,
 // so WebGL never has to keep its old contents for a draw still to come.
 struct Stream {
   GLuint buffer = 0;
-  Held held;
 };
 
 struct Pointer {
@@ -91,12 +76,14 @@ struct VertexArray {
 };
 VertexArray arraysVao;
 
-// Lines' ends (RGBA32F) or colours (RGBA8), one texel a vertex, row by row,
-// in rows as wide as WebGL 2 promises a texture can be. WebGL changes a texture only between render
-// passes: one changed after a draw of the frame ends the pass and begins another, which on the
-// processor costs a copy of the whole picture. So texels a texture holds already are not sent again
-// (the box's ends, its colours, are the same each frame), and new ones go to the texture used
-// longest ago (the grains' from the frame before, changed before this frame's first draw).
+// Lines' ends (RGBA32F) or colours (RGBA8), one texel a vertex, row by
+// row, in rows as wide as WebGL 2 promises a texture can be. WebGL changes a
+// texture only between render passes: one changed after a draw of the frame
+// ends the pass and begins another, which on the processor costs a copy of
+// the whole picture. So texels a texture holds already are not sent again
+// (the box's ends, the grains' colours, the same each frame), and new ones go
+// to the texture used longest ago (the grains' from an earlier frame,
+// changed before this frame's first draw).
 constexpr GLsizei kLineTextureWidth = 2048;
 constexpr int kTexelSlots = 4;
 struct TexelSlot {
@@ -250,8 +237,8 @@ bool textured() {
   return texturing && texture.hasPicture && !texture.wantsMipmaps;
 }
 
-void useWithTransform(const fixedGl::Program& program, ProgramValues& values,
-                      const GLfloat* transform) {
+void useProgramWith(const fixedGl::Program& program, ProgramValues& values,
+                    const GLfloat* transform) {
   useProgram(program.name);
   if (std::memcmp(values.transform, transform, sizeof values.transform) != 0) {
     std::memcpy(values.transform, transform, sizeof values.transform);
@@ -266,7 +253,8 @@ void useConstantColor(const GLfloat* color) {
   }
 }
 
-// Every draw but wide lines: the arrays program.
+// Every draw but wide lines: the arrays program, through a batch or as it
+// comes.
 
 // Triangles of draws that differ in nothing but their transform (the
 // credits: 32 texts a frame, each a draw of its own in GL) are gathered and
@@ -342,7 +330,7 @@ void flushBatch() {
   if (!batch.indices.empty()) {
     const BatchKey& key = batch.key;
     const int modulated = key.textured ? 1 : 0;
-    useWithTransform(fixedGl::programs().arrays[modulated], arraysValues[modulated], kIdentity);
+    useProgramWith(fixedGl::programs().arrays[modulated], arraysValues[modulated], kIdentity);
     if (batch.vao == 0) {
       makeBatchVertexArray();
     }
@@ -428,10 +416,7 @@ void stream(Attribute location, const ClientArray& array, bool normalized, GLint
     emscripten_glGenBuffers(1, &s.buffer);
   }
   bindArrayBuffer(s.buffer);
-  if (!s.held.same(from, bytes)) {
-    emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
-    s.held.keep(from, bytes);
-  }
+  emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
   // New storage leaves the pointer as it was: it names the buffer, not it.
   Pointer& now = arraysVao.pointers[location];
   const Pointer wanted = {array.size, array.type, normalized, stride, true};
@@ -457,8 +442,8 @@ void unstream(Attribute location) {
 void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
   flushBatch();
   const int modulated = textured() ? 1 : 0;
-  useWithTransform(fixedGl::programs().arrays[modulated], arraysValues[modulated],
-                   fixedGl::transform());
+  useProgramWith(fixedGl::programs().arrays[modulated], arraysValues[modulated],
+                 fixedGl::transform());
   if (arraysVao.name == 0) {
     emscripten_glGenVertexArrays(1, &arraysVao.name);
   }
@@ -652,7 +637,7 @@ void drawWideLines(GLint first, GLsizei lines) {
   flushBatch();
   const int modulated = textured() ? 1 : 0;
   const fixedGl::LineProgram& program = fixedGl::programs().lines[modulated];
-  useWithTransform(program, linesValues[modulated], fixedGl::transform());
+  useProgramWith(program, linesValues[modulated], fixedGl::transform());
   setLineUniforms(program, linesValues[modulated]);
   fillEnds(first, 2 * lines);
   if (colorArray.enabled) {
