@@ -89,7 +89,8 @@ constexpr int kTexelSlots = 4;
 struct TexelSlot {
   GLuint name = 0;
   GLsizei rows = 0;
-  std::vector<uint8_t> texels;
+  std::vector<uint8_t> texels;  // whole rows; past `count` texels, whatever was there
+  GLsizei count = 0;
   uint32_t hash = 0;  // of the texels, to find texels held already at a glance
   uint32_t lastUse = 0;
 };
@@ -108,7 +109,8 @@ struct LineTexels {
   TexelSlot slots[kTexelSlots];
   GLuint bound = 0;
   uint32_t uses = 0;
-  std::vector<uint8_t> next;  // the texels of the draw to come, whole rows
+  std::vector<uint8_t> next;  // the texels of the draw to come, as a slot's
+  GLsizei nextCount = 0;
   uint32_t nextHash = 0;
 };
 LineTexels lineEnds(fixedGl::kLineEndsUnit, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16);
@@ -467,29 +469,36 @@ void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
 
 // Wide lines: the lines program.
 
-// FNV-1a, a 32-bit word at a time.
-constexpr uint32_t kHashStart = 2166136261u;
-uint32_t mix(uint32_t hash, uint32_t word) {
-  return (hash ^ word) * 16777619u;
-}
-
+// FNV-1a over 32-bit words, in four lanes side by side so that their
+// multiplications need not wait for one another.
 uint32_t hashOf(const uint8_t* bytes, size_t size) {
-  uint32_t hash = kHashStart;
-  for (size_t at = 0; at + 4 <= size; at += 4) {
+  constexpr uint32_t kPrime = 16777619u;
+  uint32_t lanes[4] = {2166136261u, 2166136261u, 2166136261u, 2166136261u};
+  size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    uint32_t words[4];
+    std::memcpy(words, bytes + at, sizeof words);
+    for (int k = 0; k < 4; ++k) {
+      lanes[k] = (lanes[k] ^ words[k]) * kPrime;
+    }
+  }
+  for (; at + 4 <= size; at += 4) {
     uint32_t word;
-    std::memcpy(&word, bytes + at, 4);
-    hash = mix(hash, word);
+    std::memcpy(&word, bytes + at, sizeof word);
+    lanes[0] = (lanes[0] ^ word) * kPrime;
+  }
+  uint32_t hash = lanes[0];
+  for (int k = 1; k < 4; ++k) {
+    hash = (hash ^ lanes[k]) * kPrime;
   }
   return hash;
 }
 
-// Room for `count` texels in whole rows, the rest of the last row zero;
-// returns where the texels go.
+// Room for `count` texels in whole rows; returns where the texels go.
 uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
   const GLsizei rows = (count + kLineTextureWidth - 1) / kLineTextureWidth;
-  const size_t used = static_cast<size_t>(count) * texels.texelBytes;
   texels.next.resize(static_cast<size_t>(kLineTextureWidth) * rows * texels.texelBytes);
-  std::memset(texels.next.data() + used, 0, texels.next.size() - used);
+  texels.nextCount = count;
   return texels.next.data();
 }
 
@@ -497,8 +506,9 @@ uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
 void useNext(LineTexels& texels) {
   TexelSlot* slot = nullptr;
   for (TexelSlot& candidate : texels.slots) {
-    if (candidate.hash == texels.nextHash && candidate.texels.size() == texels.next.size() &&
-        std::memcmp(candidate.texels.data(), texels.next.data(), texels.next.size()) == 0) {
+    if (candidate.hash == texels.nextHash && candidate.count == texels.nextCount &&
+        std::memcmp(candidate.texels.data(), texels.next.data(),
+                    static_cast<size_t>(texels.nextCount) * texels.texelBytes) == 0) {
       slot = &candidate;
       break;
     }
@@ -521,6 +531,7 @@ void useNext(LineTexels& texels) {
     }
     texels.bound = slot->name;
     std::swap(slot->texels, texels.next);
+    slot->count = texels.nextCount;
     slot->hash = texels.nextHash;
     const GLsizei rows =
         static_cast<GLsizei>(slot->texels.size() / texels.texelBytes / kLineTextureWidth);
@@ -543,20 +554,17 @@ void useNext(LineTexels& texels) {
 
 // The vertex array's ends as GL reads them: a missing z is 0, w is 1.
 void fillEnds(GLint first, GLsizei count) {
-  GLfloat* out = reinterpret_cast<GLfloat*>(makeRoom(lineEnds, count));
+  uint8_t* texels = makeRoom(lineEnds, count);
+  GLfloat* out = reinterpret_cast<GLfloat*>(texels);
   const GLint size = vertexArray.size;
-  uint32_t hash = kHashStart;
   for (GLsizei i = 0; i < count; ++i, out += 4) {
     const GLfloat* end = reinterpret_cast<const GLfloat*>(vertexOf(vertexArray, first + i));
     out[0] = end[0];
     out[1] = end[1];
     out[2] = size > 2 ? end[2] : 0;
     out[3] = size > 3 ? end[3] : 1;
-    uint32_t words[4];
-    std::memcpy(words, out, sizeof words);
-    hash = mix(mix(mix(mix(hash, words[0]), words[1]), words[2]), words[3]);
   }
-  lineEnds.nextHash = hash;
+  lineEnds.nextHash = hashOf(texels, static_cast<size_t>(count) * 16);
   useNext(lineEnds);
 }
 
