@@ -73,7 +73,10 @@ async function run(which, rate) {
   await page.setViewport({width: 1024, height: 768});
   await page.goto(origin + which.address);
   await which.start(page);
-  await page.emulateCPUThrottling(rate > 1 ? rate : null);
+  if (rate > 1) {
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setCPUThrottlingRate', {rate});
+  }
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const figures = await measure(page);
   await page.close();
