@@ -5,16 +5,20 @@
 // processor time per frame: its script (the WebAssembly included), and all
 // the tasks of its main thread. Each page is measured as it is and again
 // under DevTools' 4x processor throttling (Emulation.setCPUThrottlingRate),
-// a slower machine such as a phone. It also lists what each page wrote to its
-// console: a clean page writes nothing. Not a test: it prints.
-// Usage: node bench.mjs BUILD_WEB_DIR [SECONDS]
+// a slower machine such as a phone. On a machine shared with other work the
+// figures wander, so the two pages take turns, ROUNDS times, and each figure
+// is the median of its rounds; the spread of the rounds' ratios is printed
+// beside theirs. It also lists what each page wrote to its console: a clean
+// page writes nothing. Not a test: it prints.
+// Usage: node bench.mjs BUILD_WEB_DIR [SECONDS [ROUNDS]]   (5 s of each, 3 rounds)
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [buildDir, secondsArg] = process.argv.slice(2);
-const seconds = Number(secondsArg || 10);
+const [buildDir, secondsArg, roundsArg] = process.argv.slice(2);
+const seconds = Number(secondsArg || 5);
+const rounds = Number(roundsArg || 3);
 const kThrottleRates = [1, 4];
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -83,10 +87,18 @@ async function run(which, rate) {
   return figures;
 }
 
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const results = [];
 for (const rate of kThrottleRates) {
-  const [demo, bare] = [await run(kPages[0], rate), await run(kPages[1], rate)];
-  results.push({rate, demo, bare});
+  const demo = [];
+  const bare = [];
+  for (let round = 0; round < rounds; ++round) {
+    demo.push(await run(kPages[0], rate));
+    bare.push(await run(kPages[1], rate));
+  }
+  const medians = (runs) => Object.fromEntries(Object.keys(runs[0]).map((k) => [k, median(runs.map((r) => r[k]))]));
+  const ratios = demo.map((d, round) => d.fps / bare[round].fps);
+  results.push({rate, demo: medians(demo), bare: medians(bare), ratios});
 }
 await browser.close();
 server.close();
@@ -94,12 +106,13 @@ server.close();
 const line = (name, f) => `  ${name.padEnd(40)} ${f.fps.toFixed(1).padStart(6)} fps  ` +
   `${f.scriptMsPerFrame.toFixed(2).padStart(6)} ms script/frame  ` +
   `${f.taskMsPerFrame.toFixed(2).padStart(6)} ms main thread/frame`;
-console.log(`Headless Chromium, 1024 x 768, ${seconds} s each:`);
-for (const {rate, demo, bare} of results) {
+console.log(`Headless Chromium, 1024 x 768, medians of ${rounds} rounds of ${seconds} s each:`);
+for (const {rate, demo, bare, ratios} of results) {
   console.log(rate === 1 ? 'Processor as it is:' : `Processor throttled ${rate}x:`);
   console.log(line(kPages[0].name, demo));
   console.log(line(kPages[1].name, bare));
-  console.log(`  demo / hand-written frame rate: ${(demo.fps / bare.fps).toFixed(2)}`);
+  console.log(`  demo / hand-written frame rate: ${(demo.fps / bare.fps).toFixed(2)} ` +
+    `(rounds ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)})`);
 }
 for (const [name, lines] of consoleLines) {
   console.log(`Console of ${name}: ${lines.size ? '' : 'nothing'}`);
