@@ -16,10 +16,12 @@
 # made in release/.<version>.partial-XXXXXX and takes its name at the end.
 #
 #   --check      then builds everything a second time, in another folder, as
-#                another user (RELEASE_CHECK_USER, made if missing; as root
-#                only, else the same user), with umask 077 and another time
-#                zone, and compares the two byte for byte: status 1 if any
-#                artefact differs
+#                another user, with umask 077 and another time zone, and
+#                compares the two byte for byte: status 1 if any artefact
+#                differs. The user is RELEASE_CHECK_USER, by default
+#                sandrelease, a system user made for it if missing; that
+#                needs root and runuser, and without them, or when it names
+#                you, the second build is yours
 #   --only LIST  only these artefacts, of deb, windows, web, source
 #                (comma-separated); needs --out
 #   --out DIR    the artefacts into DIR rather than release/<version>
@@ -219,7 +221,7 @@ fi
 echo "Release $version of commit ${commit:0:12} ($(date -u -d "@$epoch" '+%Y-%m-%d %H:%M UTC')), in ${out#"$PWD"/}:"
 for name in "${names[@]}" SHA256SUMS; do
   bytes=$(stat -c %s "$out/$name")
-  printf '  %-40s %9s  %11s bytes\n' "$name" "$(numfmt --to=iec --suffix=B "$bytes")" "$bytes"
+  printf '  %-40s %9s  %11s bytes\n' "$name" "$(numfmt --to=iec-i --suffix=B "$bytes")" "$bytes"
 done
 
 ((check)) || exit 0
@@ -230,16 +232,22 @@ check_dir=$(mktemp -d "${TMPDIR:-/tmp}/sanddemo-release-check-XXXXXX")
 chmod 755 "$check_dir"
 second=$check_dir/a/folder/of/another/length
 mkdir -p "$second/tmp" "$second/out"
-check_user=${RELEASE_CHECK_USER-sandrelease}
+check_user=${RELEASE_CHECK_USER:-sandrelease}
 as_user=()
-if [[ -n "$check_user" && $(id -u) -eq 0 ]] && command -v runuser >/dev/null; then
+if [[ "$check_user" != "$(id -un)" && $(id -u) -eq 0 ]] && command -v runuser >/dev/null; then
   if ! id "$check_user" >/dev/null 2>&1; then
     useradd --system --create-home --home-dir "/var/lib/$check_user" --shell /usr/sbin/nologin \
       "$check_user"
   fi
   chown -R "$check_user:" "$second"
   as_user=(runuser -u "$check_user" --)
-else
+  if ! "${as_user[@]}" git -c safe.directory="$root" -C "$root" rev-parse -q --verify HEAD \
+    >/dev/null 2>&1; then
+    echo "$me: the second build runs as $(id -un) too: $check_user cannot read the checkout $root" >&2
+    check_user=$(id -un)
+    as_user=()
+  fi
+elif [[ "$check_user" != "$(id -un)" ]]; then
   check_user=$(id -un)
   echo "$me: the second build runs as $check_user too: another user needs root and runuser" >&2
 fi
@@ -259,9 +267,9 @@ for name in "${names[@]}" SHA256SUMS; do
     printf '  %-40s same bytes\n' "$name"
   else
     differ=$((differ + 1))
-    first=$(cmp "$out/$name" "$second/out/$name" 2>&1 | head -n 1)
-    printf '  %-40s DIFFERENT: %s (%s bytes differ)\n' "$name" "${first#*: }" \
-      "$(cmp -l "$out/$name" "$second/out/$name" 2>/dev/null | wc -l)"
+    first=$(cmp "$out/$name" "$second/out/$name" 2>&1 || true)
+    count=$(cmp -l "$out/$name" "$second/out/$name" 2>/dev/null | wc -l || true)
+    printf '  %-40s DIFFERENT from %s (%s bytes differ)\n' "$name" "${first#* differ: }" "$count"
   fi
 done
 total=$((${#names[@]} + 1))

@@ -136,7 +136,9 @@ grep -q "FILEVERSION ${sdl_commas// /}" "$sdl/src/main/win32/version.rc" ||
 step sdl-configure in_dir "$sdl" ./configure "${configure[@]}" --disable-static
 step sdl-make make -C "$sdl" -j2
 step sdl-install make -C "$sdl" install
-step sdl-strip "$host-strip" --strip-unneeded --no-insert-timestamp "$prefix/bin/SDL.dll"
+# strip writes the time into a PE header it rewrites, unless given one: none,
+# as the linker left it.
+step sdl-strip env SOURCE_DATE_EPOCH=0 "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
 
 # Their licences go with them into the demo's packages.
 licences=$prefix/share/licences
