@@ -8,8 +8,8 @@
 ; installer then starts itself again elevated, which Windows asks the user
 ; to confirm. Built by the Windows build's `packages` target with makensis,
 ; given:
-;   /DVERSION=x.y.z  /DSTAGE=<folder holding the files>  /DOUTFILE=<setup.exe>
-;   /DINSTALL_LIST=<.nsh file with a File line for each of the staged files>
+;   /DVERSION=x.y.z  /DOUTFILE=<setup.exe>
+;   /DINSTALL_LIST=<.nsh file with a File line for each file it installs>
 ;   /DFILELIST=<.nsh file with a Delete line for each of the staged files>
 ;   /DICON=<the demo's .ico>  /DPUBLISHER=<who publishes it>
 ; The 64-bit stub: the default 32-bit one would install into the 32-bit view

@@ -280,9 +280,16 @@ TEST_F(DemoWindow, PackageHoldsItsFilesPassesLintianAndRunsUnpacked) {
   const std::string depends = runProcess({"/usr/bin/dpkg-deb", "--field", deb, "Depends"}).out;
   EXPECT_NE(depends.find("libvorbisfile3"), std::string::npos) << depends;
 
-  const ProcessResult lint = runProcess({"/usr/bin/lintian", "--fail-on", "error,warning", deb},
-                                        ProcessOptions{{}, "", "", 120});
+  // Pedantic and informational tags too: none on hardening, the manual
+  // pages or sections a package should not ship.
+  const ProcessResult lint =
+      runProcess({"/usr/bin/lintian", "-I", "--pedantic", "--fail-on", "error,warning", deb},
+                 ProcessOptions{{}, "", "", 120});
   EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
+  for (const char* tag : {"hardening-", "manpage-", "binary-has-unneeded-section",
+                          "binary-without-manpage", "groff-message"}) {
+    EXPECT_EQ(lint.out.find(tag), std::string::npos) << tag << "\n" << lint.out;
+  }
 
   const std::string root = dir_ + "/unpacked";
   ASSERT_EQ(runProcess({"/usr/bin/dpkg-deb", "-x", deb, root}).exitStatus, 0);
