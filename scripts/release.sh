@@ -116,9 +116,9 @@ wanted source && names+=("sanddemo-$version.tar.gz")
 # The release folder: replaced only when it holds what a release holds.
 [[ -n "$out" ]] || out=$root/release/$version
 out=$(realpath -m "$out")
-ours() { # DIR: empty, or only SHA256SUMS and the files it names
+ours() { # DIR: a folder, empty or holding only SHA256SUMS and the files it names
   local dir=$1 entry
-  [[ -d "$dir" ]] || return 0
+  [[ -d "$dir" && ! -L "$dir" ]] || return 1
   for entry in "$dir"/* "$dir"/.[!.]*; do
     [[ -e "$entry" ]] || continue
     [[ "${entry##*/}" == SHA256SUMS ]] && continue
@@ -253,10 +253,9 @@ elif [[ "$check_user" != "$(id -un)" ]]; then
 fi
 echo "== Building it all again: as $check_user, umask 077, TZ=Pacific/Kiritimati, in $second" >&2
 home=$(getent passwd "$check_user" | cut -d: -f6)
-only_list=$(IFS=,; echo "$only")
 "${as_user[@]}" env -i PATH="$PATH" HOME="$home" USER="$check_user" LANG=C \
   TZ=Pacific/Kiritimati TMPDIR="$second/tmp" \
-  bash -c 'umask 077; exec "$@"' - "$root/scripts/release.sh" --only "$only_list" \
+  bash -c 'umask 077; exec "$@"' - "$root/scripts/release.sh" --only "$only" \
   --out "$second/out" >"$check_dir/second.log" 2>&1 ||
   { tail -n 40 "$check_dir/second.log" >&2; echo "$me: the second build failed (above)" >&2; exit 1; }
 
