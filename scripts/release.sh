@@ -176,14 +176,22 @@ build() { # DEST
   local dest=$1 src=$work/sanddemo-$version
   mkdir -p "$work/logs"
   "${git[@]}" archive --format=tar --prefix="sanddemo-$version/" "$commit" | tar -x -C "$work"
-  # Downloads, not builds: the Debian source packages and the npm packages.
-  local cache
-  for cache in build-windows/sources build-web/sources tests/web/node_modules; do
-    if [[ -d "$root/$cache" ]]; then
-      mkdir -p "$(dirname "$src/$cache")"
-      cp -a "$root/$cache" "$src/$cache"
-    fi
+  # Downloads, not builds: the Debian source packages fetch-sources.sh
+  # unpacked (with its markers, and not its private apt state), and the npm
+  # packages.
+  local sources marker
+  for sources in build-windows/sources build-web/sources; do
+    [[ -d "$root/$sources/.apt/fetched" ]] || continue
+    mkdir -p "$src/$sources/.apt/fetched"
+    for marker in "$root/$sources/.apt/fetched"/*; do
+      [[ -f "$marker" && "${marker##*/}" != *.moving && -d "$root/$sources/$(<"$marker")" ]] || continue
+      cp -a "$marker" "$src/$sources/.apt/fetched/"
+      cp -a "$root/$sources/$(<"$marker")" "$src/$sources/"
+    done
   done
+  if [[ -d "$root/tests/web/node_modules" ]]; then
+    cp -a "$root/tests/web/node_modules" "$src/tests/web/"
+  fi
   export SOURCE_DATE_EPOCH=$epoch
 
   if wanted deb; then
