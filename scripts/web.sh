@@ -44,7 +44,7 @@ build=$root/build-web
 if ((serve)) && command -v python3 >/dev/null; then
   check_port
 fi
-packages=(emscripten chromium libstb-dev dpkg-dev python3)
+packages=(emscripten chromium firefox-esr pulseaudio pulseaudio-utils libstb-dev dpkg-dev python3)
 # Node.js comes with emscripten; npm only where the machine's Node.js has none.
 command -v npm >/dev/null || packages+=(npm)
 "$root/scripts/install-deps.sh" "${packages[@]}"

@@ -7,7 +7,8 @@
 // sound, tests/web/audio_tap.js), the 4:3 canvas at any window size and on a phone, frame previews
 // against sandcapture's pictures (on a sharp screen too), pages whose data
 // files are missing, and the compressed files scripts/web.sh's server sends.
-// Usage: node page_test.mjs SITE_DIR SANDCAPTURE DATA_DIR
+// Usage: node page_test.mjs BROWSER SITE_DIR SANDCAPTURE DATA_DIR
+//   BROWSER: chromium or firefox (tests/web/browsers.mjs)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -17,9 +18,10 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {after, before, test} from 'node:test';
 import {PNG} from 'pngjs';
-import puppeteer from 'puppeteer-core';
 
-const [siteDir, sandcapture, dataDir] = process.argv.slice(2);
+import {launch, versionOf} from './browsers.mjs';
+
+const [browserName, siteDir, sandcapture, dataDir] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const kTap = fs.readFileSync(path.join(root, 'tests/web/audio_tap.js'), 'utf8');
 const kStallLine =
@@ -207,12 +209,8 @@ before(async () => {
   server = http.createServer(serve);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   origin = `http://127.0.0.1:${server.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--disable-background-networking', '--disable-component-update', '--no-first-run',
-      '--disable-gpu-vsync'],
-  });
+  browser = await launch(browserName);
+  console.log(`# ${await versionOf(browser, browserName)}`);
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sand-web-'));
 });
 
