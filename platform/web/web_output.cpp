@@ -9,13 +9,20 @@
 // The sound layer's clock is the page's: the context's current time less the
 // output latency it reports (the time of the sound being heard), plus the
 // real time the context has spent stopped behind our back. So each buffer's
-// stamp is the time it is scheduled at, on that clock. While the browser
-// holds the context suspended or interrupted by itself, the clock goes on in
-// real time and the buffers after the moment it stopped are not heard: the
-// position stands, then the sound layer carries it on in real time as over a
-// stalled device, with its line. When the context runs again, the buffers it
-// kept are heard that much later; or, once the position has been carried on,
-// they are dropped and the music goes on from where the position stands.
+// stamp is the time it is scheduled at, on that clock. The latency is read
+// seldom (some browsers lock their sound backend to answer it) and a new
+// reading is eased in, so the clock neither jumps nor runs back.
+//
+// While the browser holds the context suspended or interrupted by itself,
+// the clock goes on in real time and the buffers after the moment it stopped
+// are not heard: the position stands, then the sound layer carries it on in
+// real time as over a stalled device, with its line. A context asked to run
+// that has not started a second later counts as stopped from the asking: a
+// browser without a sound device may never start it. When the context runs
+// again, the buffers it kept are heard that much later; or, once the position
+// has been carried on, they are dropped and the music goes on from where the
+// position stands.
+//
 // Our own pause (the page's hidden tab, platform/web/web_audio.h) suspends the
 // context and the clock with it: the position stands still until it resumes.
 #include <emscripten.h>
@@ -69,6 +76,9 @@ EM_JS(int, openContext, (int rate, int frames), {
   var kLateFactor = 2;       // the lead grows to this times the longest wait between feeds seen
   var kStartSeconds = 0.03;  // from now to the first buffer after a start or a gap
   var kFeedMs = 20;
+  var kLatencyReadMs = 1000;  // how seldom the output latency is read
+  var kLatencyEase = 0.05;    // s a new latency reading moves the clock by, per s of context time
+  var kResumeWaitMs = 1000;   // a context asked to run that has not by then is taken as stopped
   var audio = {
     context: context,
     nextTime: 0,  // context time of the next buffer's start; 0 when none is scheduled
@@ -77,13 +87,28 @@ EM_JS(int, openContext, (int rate, int frames), {
     lastFeedMs: 0,  // performance.now() of the last feed of a running context, 0 for none
     wanted: true,   // false while our own pause holds the context suspended
     resuming: context.state !== 'running',  // our resume is on its way
+    resumeAskedMs: performance.now(),
+    latency: 0,        // s, the output latency the clock takes off now
+    latencyRead: 0,    // s, the last reading, which `latency` eases towards
+    latencyReadMs: -Infinity,  // performance.now() of that reading
+    latencyAt: 0,      // context time `latency` was last eased at
     carried: 0,     // page clock less heard context time, s
     countingMs: -1,  // performance.now() since which the clock counts real time itself, or -1
     cutSeconds: NaN,  // page clock time the context stopped behind our back, while it has not run again
     cutHeard: 0       // heard context time it stopped at, s
   };
+  audio.readLatency = function() {
+    audio.latencyRead = context.outputLatency || context.baseLatency || 0;
+    audio.latencyReadMs = performance.now();
+    if (context.currentTime === 0)
+      audio.latency = audio.latencyRead;
+  };
   audio.heard = function() {
-    return context.currentTime - (context.outputLatency || context.baseLatency || 0);
+    var now = context.currentTime;
+    var step = kLatencyEase * Math.max(0, now - audio.latencyAt);
+    audio.latencyAt = now;
+    audio.latency += Math.max(-step, Math.min(step, audio.latencyRead - audio.latency));
+    return now - audio.latency;
   };
   audio.stopCounting = function() {
     audio.carried += audio.cutHeard + (performance.now() - audio.countingMs) / 1000 - audio.heard();
@@ -93,14 +118,16 @@ EM_JS(int, openContext, (int rate, int frames), {
   // clock; calls no C++, as it runs inside the sound layer's clock reads.
   audio.look = function() {
     var running = context.state === 'running';
-    if (running)
+    var nowMs = performance.now();
+    var gaveUp = audio.resuming && nowMs - audio.resumeAskedMs > kResumeWaitMs;
+    if (running || gaveUp)
       audio.resuming = false;
     var counting = !running && audio.wanted && !audio.resuming;
     if (counting && audio.countingMs < 0) {
       audio.cutHeard = audio.heard();
       if (isNaN(audio.cutSeconds))
         audio.cutSeconds = audio.cutHeard + audio.carried;
-      audio.countingMs = performance.now();
+      audio.countingMs = gaveUp ? audio.resumeAskedMs : nowMs;
     } else if (!running && !counting && audio.countingMs >= 0) {
       audio.stopCounting();
     }
@@ -135,6 +162,8 @@ EM_JS(int, openContext, (int rate, int frames), {
   };
   audio.feed = function() {
     audio.settle();
+    if (performance.now() - audio.latencyReadMs >= kLatencyReadMs)
+      audio.readLatency();
     if (context.state !== 'running') {
       audio.lastFeedMs = 0;
       return;
@@ -169,7 +198,11 @@ EM_JS(int, openContext, (int rate, int frames), {
     }
   };
   Module.sandAudio = audio;
-  context.addEventListener('statechange', audio.settle);
+  audio.readLatency();
+  context.addEventListener('statechange', function() {
+    audio.readLatency();
+    audio.settle();
+  });
   if (audio.resuming)
     context.resume().catch(function() { audio.resuming = false; });
   setInterval(audio.feed, kFeedMs);
@@ -212,6 +245,7 @@ EM_JS(void, setContextRunning, (int running), {
   audio.look();
   audio.wanted = running !== 0;
   audio.resuming = audio.wanted;
+  audio.resumeAskedMs = performance.now();
   audio.look();
   var asked = running ? audio.context.resume() : audio.context.suspend();
   asked.catch(function() {

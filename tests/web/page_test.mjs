@@ -3,8 +3,9 @@
 // sound unlocked by the first click, the moving sand, Escape back to the
 // start screen and a fresh start, a hidden tab pausing music and sand
 // together, the music whole through a busy page and carried on over a
-// context the browser stops by itself (heard through a tap on the page's
-// sound, tests/web/audio_tap.js), the 4:3 canvas at any window size and on a phone, frame previews
+// context the browser stops by itself or never starts (heard through a tap
+// on the page's sound, tests/web/audio_tap.js), the output latency read
+// seldom and eased in, the 4:3 canvas at any window size and on a phone, frame previews
 // against sandcapture's pictures (on a sharp screen too), pages whose data
 // files are missing, and the compressed files scripts/web.sh's server sends.
 // Usage: node page_test.mjs BROWSER SITE_DIR SANDCAPTURE DATA_DIR
@@ -76,9 +77,10 @@ function serve(request, response) {
   fs.createReadStream(file).pipe(response);
 }
 
-async function openPage(address, viewport = {}, {tap = false} = {}) {
+async function openPage(address, viewport = {}, {tap = false, script = null} = {}) {
   const page = await browser.newPage();
   if (tap) await page.evaluateOnNewDocument(kTap);
+  if (script) await page.evaluateOnNewDocument(script);
   await page.setViewport({width: kWidth, height: kHeight, ...viewport});
   page.problems = [];
   page.warnings = [];  // the demo's own lines on standard error go to the console as warnings
@@ -376,6 +378,80 @@ test('a context the browser stops by itself: the position carries on in real tim
   assert.ok(held.after - held.before <= 5, `the position stands while stopped: ${JSON.stringify(held)}`);
   await assertHeardAtPosition(page, 'after a short stop');
   assert.deepEqual(page.warnings, [kStallLine], 'the one line, as on the desktop');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// What a browser without a sound device does: the context is made, but it
+// stays suspended and a resume never settles.
+const kContextNeverStarts = `(() => {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      super(options);
+      super.suspend();
+    }
+    get state() { return 'suspended'; }
+    resume() { return new Promise(() => {}); }
+  };
+})();`;
+
+test('a context that never starts: the position goes on in real time with the line', async () => {
+  const page = await openPage('', {}, {script: kContextNeverStarts});
+  await waitForState(page, 'ready');
+  await page.click('#start');
+  const clickedMs = await page.evaluate(() => performance.now());
+  await waitForState(page, 'running');
+  await page.waitForFunction((line) => document.getElementById('notes').innerText.includes(line),
+    {timeout: 8000}, kStallLine);
+  const lineMs = await page.evaluate(() => performance.now());
+  const first = await heardNow(page);
+  await pause(1000);
+  const last = await heardNow(page);
+  assert.ok(lineMs - clickedMs < 5000, `the line within a few seconds of the click: ${lineMs - clickedMs} ms`);
+  assert.ok(Math.abs(last.musicMs - first.musicMs - (last.atMs - first.atMs)) < 100,
+    `the position goes on in real time: ${JSON.stringify([first, last])}`);
+  assert.deepEqual(page.warnings, [kStallLine]);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Counts the page's reads of the output latency, which it answers from
+// `window.fakeLatency` (s).
+const kLatencyWatch = `(() => {
+  window.latencyReads = 0;
+  window.fakeLatency = 0.02;
+  Object.defineProperty(AudioContext.prototype, 'outputLatency', {
+    configurable: true,
+    get() {
+      ++window.latencyReads;
+      return window.fakeLatency;
+    },
+  });
+})();`;
+
+test('the output latency is read about once a second, and a new value eases in', async () => {
+  const page = await openPage('', {}, {script: kLatencyWatch});
+  await waitForState(page, 'ready');
+  await page.click('#start');
+  await waitForState(page, 'running');
+  await pause(500);
+  const readsBefore = await page.evaluate(() => window.latencyReads);
+  const samples = [];
+  for (let k = 0; k < 60; ++k) {
+    // A latency that grows by 280 ms would take the position back that much at once.
+    if (k === 20) await page.evaluate(() => { window.fakeLatency = 0.3; });
+    samples.push(await page.evaluate(() => ({musicMs: Module._demoMusicMs(), atMs: performance.now()})));
+    await pause(50);
+  }
+  const reads = await page.evaluate(() => window.latencyReads) - readsBefore;
+  const seconds = (samples.at(-1).atMs - samples[0].atMs) / 1000;
+  assert.ok(reads <= seconds + 2, `${reads} reads in ${seconds.toFixed(1)} s`);
+  for (let k = 1; k < samples.length; ++k) {
+    const step = samples[k].musicMs - samples[k - 1].musicMs;
+    const real = samples[k].atMs - samples[k - 1].atMs;
+    assert.ok(step >= 0 && Math.abs(step - real) < 40, `smooth: ${JSON.stringify(samples.slice(k - 1, k + 1))}`);
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
