@@ -21,6 +21,7 @@ import {after, before, test} from 'node:test';
 import {PNG} from 'pngjs';
 
 import {launch, versionOf} from './browsers.mjs';
+import {serveSite} from './site_server.mjs';
 
 const [browserName, siteDir, sandcapture, dataDir] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
@@ -52,33 +53,19 @@ const kPreviewFrames = [
   {frame: 80, what: 'a settled pile with credits, on a sharp screen', ratio: 2},
 ];
 
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 // /missing-X/ serves the site without the data files named by X.
 const kMissing = {
   'missing-sand': ['05sand06.bmp'],
   'missing-font-music': ['05font06.bmp', '05font06.ini', '05reer06.ogg'],
 };
 
-let server;
+let site;
 let origin;
 let browser;
 let work;
 
-function serve(request, response) {
-  const parts = new URL(request.url, 'http://x').pathname.split('/').filter(Boolean);
-  const missing = kMissing[parts[0]] ? kMissing[parts.shift()] : [];
-  const name = parts.join('/') || 'index.html';
-  const file = path.join(siteDir, path.normalize(name));
-  if (missing.includes(name) || !file.startsWith(siteDir) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-}
-
-async function openPage(address, viewport = {}, {tap = false, script = null} = {}) {
-  const page = await browser.newPage();
+async function openPage(address, viewport = {}, {tap = false, script = null, on = browser} = {}) {
+  const page = await on.newPage();
   if (tap) await page.evaluateOnNewDocument(kTap);
   if (script) await page.evaluateOnNewDocument(script);
   await page.setViewport({width: kWidth, height: kHeight, ...viewport});
@@ -103,12 +90,15 @@ function waitForState(page, state) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
+const drawnMusicMs = (page) => page.evaluate(() => sandDemoMusicMs());
 const audioState = (page) => page.evaluate(() => sandAudioState());
-// The music position and the context time of the sound heard, at one moment.
+// The music position and the context time of the sound heard, at one moment:
+// less the output latency the page last read, as the test must not read it
+// more often than the page does (Firefox locks its sound backend to answer).
 const heardNow = (page) => page.evaluate(() => {
-  const context = Module.sandAudio.context;
-  return {musicMs: Module._demoMusicMs(), atMs: performance.now(), context: context.state,
-    heardS: context.currentTime - (context.outputLatency || context.baseLatency || 0)};
+  const audio = Module.sandAudio;
+  return {musicMs: Module._demoMusicMs(), atMs: performance.now(), context: audio.context.state,
+    heardS: audio.context.currentTime - audio.latency};
 });
 const canvasRect = (page) => page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
@@ -208,9 +198,8 @@ function assertFitted(rect, width, height) {
 }
 
 before(async () => {
-  server = http.createServer(serve);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}/`;
+  site = await serveSite(siteDir, kMissing);
+  origin = site.origin;
   browser = await launch(browserName);
   console.log(`# ${await versionOf(browser, browserName)}`);
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sand-web-'));
@@ -218,7 +207,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  site?.close();
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
@@ -230,6 +219,7 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.deepEqual(await canvasRect(page),
     {x: 0, y: 0, left: 0, top: 0, width: kWidth, height: kHeight, right: kWidth, bottom: kHeight});
   assert.equal(await musicMs(page), 0, 'no music before the start');
+  assert.equal(await drawnMusicMs(page), 0, 'none drawn before the start');
   assert.notEqual(await audioState(page), 'running', 'no sound before the viewer asks for it');
 
   await page.click('#start');
@@ -238,10 +228,14 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.ok(!(await visible(page, '#start')));
   assert.ok(await fullScreen(page), 'the start asks for full screen, which this browser allows');
   // The position comes from the buffers scheduled on the audio context and
-  // its clock: both must keep moving on, through a running context.
+  // its clock: both must keep moving on, through a running context (which
+  // some browsers take a second or two to start), and the frames draw from
+  // it, a frame or so behind.
+  await page.waitForFunction(() => sandAudioState() === 'running', {timeout: 5000});
   const samples = [];
   for (let k = 0; k < 4; ++k) {
     samples.push(await page.evaluate(() => ({
+      drawnMs: sandDemoMusicMs(),
       musicMs: Module._demoMusicMs(),
       scheduledS: Module.sandAudio.nextTime,
       context: sandAudioState(),
@@ -252,6 +246,9 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
     const [before, now] = [samples[k - 1], samples[k]];
     assert.equal(now.context, 'running');
     assert.ok(now.musicMs > before.musicMs + 200, `music moves on: ${JSON.stringify(samples)}`);
+    assert.ok(now.drawnMs > before.drawnMs + 200, `the frames draw it: ${JSON.stringify(samples)}`);
+    assert.ok(now.drawnMs <= now.musicMs && now.musicMs - now.drawnMs < 500,
+      `a frame or so behind: ${JSON.stringify(samples)}`);
     assert.ok(now.scheduledS > before.scheduledS + 0.2, `buffers keep coming: ${JSON.stringify(samples)}`);
   }
 
@@ -266,8 +263,9 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.ok(await visible(page, '#start'), 'Escape brings the start screen back');
   assert.ok(!(await fullScreen(page)), 'Escape leaves full screen');
   assert.equal(await musicMs(page), 0, 'Escape stops the music');
+  assert.equal(await drawnMusicMs(page), 0, 'and the start screen draws none');
 
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await waitForState(page, 'running');
   await pause(500);
   const restarted = await musicMs(page);
@@ -467,19 +465,87 @@ test('the canvas keeps the 4:3 picture centred with bars, with no scrollbars', a
   }
 });
 
+test('a change of the device pixel ratio alone sizes the canvas and its picture anew', async () => {
+  const page = await openPage('', {deviceScaleFactor: 2});
+  await waitForState(page, 'ready');
+  // The canvas's pixels, and the part of them the GL draws to.
+  const drawn = () => page.$eval('#canvas', (c) => ({backing: [c.width, c.height],
+    viewport: Array.from(Module.ctx.getParameter(Module.ctx.VIEWPORT))}));
+  const expect = (ratio) => ({backing: [kWidth * ratio, kHeight * ratio], viewport: [0, 0, kWidth * ratio, kHeight * ratio]});
+  assert.deepEqual(await drawn(), expect(2));
+  for (const ratio of [1, 2, 1]) {
+    await page.setViewport({width: kWidth, height: kHeight, deviceScaleFactor: ratio});
+    await page.waitForFunction((width) => document.getElementById('canvas').width === width, {timeout: 5000},
+      kWidth * ratio).catch(() => {});
+    assert.deepEqual(await drawn(), expect(ratio), `at ratio ${ratio} in the same window`);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+const kNoWebGlMessage = /^The demo cannot run\.\n\nThis browser gives this page no WebGL[^\n]*: [^\n]*another browser\.$/;
+
+test('a browser that gives the page no WebGL says so in one line, and fetches nothing more', async () => {
+  const bare = await launch(browserName, {webGl: false});
+  try {
+    const page = await openPage('', {}, {on: bare});
+    await waitForState(page, 'failed');
+    assert.ok(await visible(page, '#message'));
+    assert.match(await page.$eval('#message', (element) => element.innerText), kNoWebGlMessage);
+    await pause(1000);
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+    assert.deepEqual(fetched.map((name) => new URL(name).pathname), ['/index.js'], 'neither the code nor the data');
+    assert.deepEqual(page.problems, [], 'no error of the toolchain\'s GL');
+  } finally {
+    await bare.close();
+  }
+});
+
+// WebGL for every canvas but the page's own: only the demo's own check after
+// its video mode set can catch that.
+const kCanvasWithoutWebGl = `(() => {
+  const real = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return this.id === 'canvas' && /^webgl/.test(type) ? null : real.call(this, type, ...rest);
+  };
+})();`;
+
+test('a canvas the demo finds without WebGL gives the same line, from the demo\'s video mode set', async () => {
+  const page = await openPage('', {}, {script: kCanvasWithoutWebGl});
+  await waitForState(page, 'failed');
+  assert.match(await page.$eval('#message', (element) => element.innerText), kNoWebGlMessage);
+  assert.deepEqual(page.warnings, ['Video mode set failed: the browser gives the canvas no WebGL context']);
+  assert.deepEqual(page.problems, [], 'no error of the toolchain\'s GL');
+  await page.close();
+});
+
 test('on a phone, upright and turned, the picture fits the screen and a tap starts it', async () => {
   const phone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
   const page = await openPage('', phone);
   await waitForState(page, 'ready');
   assertFitted(await canvasRect(page), 390, 844);
-  assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
-  await page.tap('#start');
-  await waitForState(page, 'running');
-  await page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
-  await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
-  assertFitted(await canvasRect(page), 844, 390);
-  const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
-  assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  const turn = () => page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
+  const assertTurned = async () => {
+    await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
+    assertFitted(await canvasRect(page), 844, 390);
+    const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
+    assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  };
+  if (browserName === 'chromium') {
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
+    await page.tap('#start');
+    await waitForState(page, 'running');
+    await turn();
+    await assertTurned();
+  } else {
+    // Firefox emulates no touch screen through WebDriver BiDi, and its full
+    // screen is its whole (desktop) screen, where no viewport can be set:
+    // the phone is turned on the start screen, then started.
+    await turn();
+    await assertTurned();
+    await page.click('#start');
+    await waitForState(page, 'running');
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -18,6 +18,12 @@ cleanup() {
   local status=$?
   for pid in $command_pid $sound_server_pid; do
     kill "$pid" 2>/dev/null || true
+    # Ten seconds to end, then stopped for good.
+    for ((tries = 0; tries < 100; ++tries)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
