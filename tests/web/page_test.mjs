@@ -1,13 +1,16 @@
-// The browser build in Debian's Chromium, headless with WebGL on the
-// processor and the browser's default autoplay policy: the start screen, the
-// sound unlocked by the first click, the moving sand, Escape back to the
-// start screen and a fresh start, a hidden tab pausing music and sand
-// together, the music whole through a busy page and carried on over a
-// context the browser stops by itself or never starts (heard through a tap
-// on the page's sound, tests/web/audio_tap.js), the output latency read
-// seldom and eased in, the 4:3 canvas at any window size and on a phone, frame previews
-// against sandcapture's pictures (on a sharp screen too), pages whose data
-// files are missing, and the compressed files scripts/web.sh's server sends.
+// The browser build in Debian's Chromium or Firefox ESR, headless with WebGL
+// on the processor and the browser's default autoplay policy: the start
+// screen, the sound unlocked by the first click, the moving sand and the
+// position it is drawn from, Escape back to the start screen and a fresh
+// start, a hidden tab pausing music and sand together, the music whole
+// through a busy page and carried on over a context the browser stops by
+// itself or never starts (heard through a tap on the page's sound,
+// tests/web/audio_tap.js), the output latency read seldom and eased in, the
+// 4:3 canvas at any window size, at a new pixel ratio and on a phone, a
+// browser or a canvas without WebGL, frame previews against sandcapture's
+// pictures (on a sharp screen too) and scripts/web-screenshot.sh's against
+// the committed one, pages whose data files are missing, and the compressed
+// files scripts/web.sh's server sends.
 // Usage: node page_test.mjs BROWSER SITE_DIR SANDCAPTURE DATA_DIR
 //   BROWSER: chromium or firefox (tests/web/browsers.mjs)
 import assert from 'node:assert/strict';
@@ -433,6 +436,8 @@ test('the output latency is read about once a second, and a new value eases in',
   await waitForState(page, 'ready');
   await page.click('#start');
   await waitForState(page, 'running');
+  // Once the music plays: Firefox may take a second or two to start it.
+  await page.waitForFunction(() => Module._demoMusicMs() > 0, {timeout: 8000});
   await pause(500);
   const readsBefore = await page.evaluate(() => window.latencyReads);
   const samples = [];
@@ -573,6 +578,21 @@ test('a frame preview shows the picture sandcapture makes of that frame', async 
     assert.deepEqual(page.problems, []);
     await page.close();
   }
+});
+
+// Measured here: Chromium 156 gives the committed picture exactly, Firefox
+// 153 a mean of 0.15 and 0.12 % of pixels far off. A preview drawn at one
+// size and shown at another (what Chromium 156's own screenshot switch gave)
+// is off by a mean of 2.5, with 2.9 % far off.
+test('scripts/web-screenshot.sh takes the picture in docs/web-screenshot.png', async (t) => {
+  const out = path.join(work, 'web-screenshot.png');
+  execFileSync(path.join(root, 'scripts/web-screenshot.sh'), ['--browser', browserName, '40', out],
+    {stdio: ['ignore', 'ignore', 'inherit']});
+  const d = difference(PNG.sync.read(fs.readFileSync(out)),
+    PNG.sync.read(fs.readFileSync(path.join(root, 'docs/web-screenshot.png'))));
+  t.diagnostic(`against docs/web-screenshot.png: mean ${d.mean.toFixed(3)} per channel, ` +
+    `${(100 * d.farOff).toFixed(3)} % of pixels off by more than ${kFarOff}`);
+  assert.ok(d.mean < kMeanLimit && d.farOff < kFarOffLimit, 'the same picture, as sharp');
 });
 
 test('a missing sand picture shows its message on the page, and nothing of the toolchain', async () => {
