@@ -95,13 +95,14 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
 const drawnMusicMs = (page) => page.evaluate(() => sandDemoMusicMs());
 const audioState = (page) => page.evaluate(() => sandAudioState());
-// The music position and the context time of the sound heard, at one moment:
-// less the output latency the page last read, as the test must not read it
-// more often than the page does (Firefox locks its sound backend to answer).
+// The music position and the context time of the sound heard, at one
+// moment: the browser's own account of what its output plays when.
 const heardNow = (page) => page.evaluate(() => {
-  const audio = Module.sandAudio;
-  return {musicMs: Module._demoMusicMs(), atMs: performance.now(), context: audio.context.state,
-    heardS: audio.context.currentTime - audio.latency};
+  const context = Module.sandAudio.context;
+  const output = context.getOutputTimestamp();
+  const atMs = performance.now();
+  return {musicMs: Module._demoMusicMs(), atMs, context: context.state,
+    heardS: output.contextTime + (atMs - output.performanceTime) / 1000};
 });
 const canvasRect = (page) => page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
@@ -306,19 +307,24 @@ test('a hidden tab pauses music and sand together, and both go on from there', a
   await page.bringToFront();
   await other.close();
   await page.waitForFunction(() => !document.hidden && sandAudioState() === 'running', {timeout: 5000});
-  // Less what has played since the context resumed, by its own clock.
+  // Less what has played since the context resumed, by its own clock; what
+  // its buffers held as it was suspended still played out then, up to its
+  // latency.
   const atReturn = await sample();
+  const latencyMs = 1000 * await page.evaluate(() => Module.sandAudio.latency);
   const resumedAtMs = atReturn.musicMs - 1000 * (atReturn.contextS - beforeReturn.contextS);
-  assert.ok(Math.abs(resumedAtMs - atHiding.musicMs) < 100,
-    `the music goes on from where it was: ${JSON.stringify({atHiding, atReturn})}`);
+  assert.ok(Math.abs(resumedAtMs - atHiding.musicMs) < 100 + latencyMs,
+    `the music goes on from where it was: ${JSON.stringify({atHiding, atReturn, latencyMs})}`);
   await pause(1500);
   assert.equal(await page.evaluate(() => sandDemoState()), 'running', 'still running, not on the start screen');
   const later = await musicMs(page);
   assert.ok(later > atReturn.musicMs + 1000, `the music plays on: ${atReturn.musicMs} ms, then ${later} ms`);
   const largestStep = await page.evaluate(() => Module._demoLargestStepMs());
   // A catch-up would run the 3 s hidden in one frame; the first frames after
-  // the tab shows again may take 100 ms or so on the software renderer.
-  assert.ok(largestStep <= 250, `no catch-up burst: one frame ran ${largestStep} ms of the simulation`);
+  // the tab shows again may take 100 ms or so on the software renderer, and
+  // the first after the context resumes takes in what played out as it was
+  // suspended.
+  assert.ok(largestStep <= 250 + latencyMs, `no catch-up burst: one frame ran ${largestStep} ms of the simulation`);
   assert.deepEqual(page.warnings, [], 'our own pause is no stalled device');
   assert.deepEqual(page.problems, []);
   await page.close();
@@ -363,6 +369,8 @@ test('a context the browser stops by itself: the position carries on in real tim
   const resumed = await heardNow(page);
   assert.ok(resumed.musicMs - last.musicMs > resumed.atMs - last.atMs - 100,
     `it goes on from where real time took it: ${JSON.stringify({last, resumed})}`);
+  // The music rendered from there is heard a latency later.
+  await pause(1000 * await page.evaluate(() => Module.sandAudio.latency));
   await assertHeardAtPosition(page, 'once the context runs again');
 
   // Stopped for less than a stalled device takes, the position stands with
@@ -417,43 +425,52 @@ test('a context that never starts: the position goes on in real time with the li
   await page.close();
 });
 
-// Counts the page's reads of the output latency, which it answers from
-// `window.fakeLatency` (s).
+// Counts the page's reads of the output's latency and timing, which it
+// answers as the browser would with `window.addedLatency` (s) more latency.
 const kLatencyWatch = `(() => {
-  window.latencyReads = 0;
-  window.fakeLatency = 0.02;
-  Object.defineProperty(AudioContext.prototype, 'outputLatency', {
+  window.outputReads = 0;
+  window.addedLatency = 0;
+  const prototype = AudioContext.prototype;
+  const realLatency = Object.getOwnPropertyDescriptor(prototype, 'outputLatency').get;
+  const realTiming = prototype.getOutputTimestamp;
+  Object.defineProperty(prototype, 'outputLatency', {
     configurable: true,
     get() {
-      ++window.latencyReads;
-      return window.fakeLatency;
+      ++window.outputReads;
+      return realLatency.call(this) + window.addedLatency;
     },
   });
+  prototype.getOutputTimestamp = function() {
+    ++window.outputReads;
+    const timing = realTiming.call(this);
+    return {contextTime: timing.contextTime - window.addedLatency, performanceTime: timing.performanceTime};
+  };
 })();`;
 
-test('the output latency is read about once a second, and a new value eases in', async () => {
+test('the output\'s latency and timing are read about once a second, and a new latency eases in', async () => {
   const page = await openPage('', {}, {script: kLatencyWatch});
   await waitForState(page, 'ready');
   await page.click('#start');
   await waitForState(page, 'running');
-  // Once the music plays: Firefox may take a second or two to start it.
-  await page.waitForFunction(() => Module._demoMusicMs() > 0, {timeout: 8000});
-  await pause(500);
-  const readsBefore = await page.evaluate(() => window.latencyReads);
+  await page.waitForFunction(() => Module._demoMusicMs() > 1000, {timeout: 10000});
+  const readsBefore = await page.evaluate(() => window.outputReads);
   const samples = [];
   for (let k = 0; k < 60; ++k) {
     // A latency that grows by 280 ms would take the position back that much at once.
-    if (k === 20) await page.evaluate(() => { window.fakeLatency = 0.3; });
+    if (k === 20) await page.evaluate(() => { window.addedLatency = 0.28; });
     samples.push(await page.evaluate(() => ({musicMs: Module._demoMusicMs(), atMs: performance.now()})));
     await pause(50);
   }
-  const reads = await page.evaluate(() => window.latencyReads) - readsBefore;
+  const reads = await page.evaluate(() => window.outputReads) - readsBefore;
   const seconds = (samples.at(-1).atMs - samples[0].atMs) / 1000;
-  assert.ok(reads <= seconds + 2, `${reads} reads in ${seconds.toFixed(1)} s`);
-  for (let k = 1; k < samples.length; ++k) {
-    const step = samples[k].musicMs - samples[k - 1].musicMs;
-    const real = samples[k].atMs - samples[k - 1].atMs;
-    assert.ok(step >= 0 && Math.abs(step - real) < 40, `smooth: ${JSON.stringify(samples.slice(k - 1, k + 1))}`);
+  assert.ok(reads <= 2 * (seconds + 2), `${reads} reads in ${seconds.toFixed(1)} s`);
+  // Eased in, the position falls behind real time by 5 % for a while; taken
+  // at once, it would stand for 280 ms. A busy machine may hold it a little.
+  for (let i = 0; i < samples.length; ++i) {
+    for (let j = i + 1; j < samples.length && samples[j].atMs - samples[i].atMs <= 600; ++j) {
+      const behindMs = samples[j].atMs - samples[i].atMs - (samples[j].musicMs - samples[i].musicMs);
+      assert.ok(behindMs > -40 && behindMs < 100, `smooth: ${JSON.stringify([samples[i], samples[j]])}`);
+    }
   }
   assert.deepEqual(page.problems, []);
   await page.close();
