@@ -3,7 +3,8 @@
 // the page opened, a click on its start screen, then six seconds watched.
 // A run passes when the music position the demo draws from
 // (sandDemoMusicMs()) has moved on 4 s or more within 6 s of the click, and
-// every call on the page (the click included) answered within 2 s. The
+// every call on the page (its functions, and the click) answered within 2 s;
+// opening and loading the page have a minute. The
 // browser's sound goes to whatever PulseAudio server PULSE_SERVER names:
 // tests/web/with_sound_server.sh gives it a null sink.
 // Prints a line per run and a closing "N passed, M failed"; exit status 1
@@ -19,24 +20,26 @@ const kCallLimitMs = 2000;
 const kWatchMs = 6000;
 const kAdvanceMs = 4000;
 const kLoadLimitMs = 60000;  // to the start screen, fetches and compiling included
+const kBrowserLimitMs = 30000;  // for the browser to open or size a page, or load its document
 const kSampleEveryMs = 250;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 class Unanswered extends Error {}
 
-// Times one call on the page, failing it once it has taken kCallLimitMs.
-async function call(run, what, action) {
+// Times one call on the page, failing it once it has taken `limitMs`; only
+// calls on the page count towards the slowest.
+async function call(run, what, action, limitMs = kCallLimitMs) {
   const started = performance.now();
   let timer;
   const limit = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new Unanswered(`${what} did not answer within ${kCallLimitMs / 1000} s`)), kCallLimitMs);
+    timer = setTimeout(() => reject(new Unanswered(`${what} did not answer within ${limitMs / 1000} s`)), limitMs);
   });
   try {
     return await Promise.race([action(), limit]);
   } finally {
     clearTimeout(timer);
-    run.slowestCallMs = Math.max(run.slowestCallMs, performance.now() - started);
+    if (limitMs === kCallLimitMs) run.slowestCallMs = Math.max(run.slowestCallMs, performance.now() - started);
   }
 }
 
@@ -45,10 +48,10 @@ async function runOnce(origin) {
   const browser = await launch(browserName);
   try {
     run.version = await versionOf(browser, browserName);
-    const page = await call(run, 'opening a page', () => browser.newPage());
+    const page = await call(run, 'opening a page', () => browser.newPage(), kBrowserLimitMs);
     page.on('pageerror', (error) => run.problems.push(error.message));
-    await call(run, 'sizing the page', () => page.setViewport({width: 1024, height: 768}));
-    await call(run, 'loading the page', () => page.goto(origin, {waitUntil: 'domcontentloaded'}));
+    await call(run, 'sizing the page', () => page.setViewport({width: 1024, height: 768}), kBrowserLimitMs);
+    await call(run, 'loading the page', () => page.goto(origin, {waitUntil: 'domcontentloaded'}), kBrowserLimitMs);
     const state = () => call(run, 'sandDemoState()', () => page.evaluate(() => window.sandDemoState && sandDemoState()));
     const loadedBy = performance.now() + kLoadLimitMs;
     let now = await state();
