@@ -20,7 +20,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {after, before, test} from 'node:test';
+import {after, afterEach, before, test} from 'node:test';
 import {PNG} from 'pngjs';
 
 import {launch, versionOf} from './browsers.mjs';
@@ -201,12 +201,36 @@ function assertFitted(rect, width, height) {
   assert.ok(Math.abs(rect.top - (height - rect.bottom)) <= 1, `centred down: ${where}`);
 }
 
+// A call on a page that does not answer fails its test within a minute.
+const kProtocolTimeoutMs = 60000;
+const kSettleMs = 15000;
+
 before(async () => {
   site = await serveSite(siteDir, kMissing);
   origin = site.origin;
-  browser = await launch(browserName);
+  browser = await launch(browserName, {protocolTimeout: kProtocolTimeoutMs});
   console.log(`# ${await versionOf(browser, browserName)}`);
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sand-web-'));
+});
+
+// Each test starts with no page of another's left running (one that failed
+// leaves its page behind, perhaps in full screen), and with a browser that
+// answers: a page whose thread hangs can take its browser with it, which
+// then makes way for a new one.
+afterEach(async () => {
+  const settle = async () => {
+    for (const page of await browser.pages()) {
+      if (page.url() !== 'about:blank') await page.close();
+    }
+    await (await browser.newPage()).close();
+    return true;
+  };
+  const settled = await Promise.race([settle().catch(() => false), pause(kSettleMs).then(() => false)]);
+  if (!settled) {
+    console.log(`# ${browserName} did not answer after that test: a new one for the next`);
+    browser.process()?.kill('SIGKILL');
+    browser = await launch(browserName, {protocolTimeout: kProtocolTimeoutMs});
+  }
 });
 
 after(async () => {
