@@ -1,14 +1,18 @@
-// The browser build in Debian's Chromium, headless with WebGL on the
-// processor and the browser's default autoplay policy: the start screen, the
-// sound unlocked by the first click, the moving sand, Escape back to the
-// start screen and a fresh start, a hidden tab pausing music and sand
-// together, the music whole through a busy page and carried on over a
-// context the browser stops by itself or never starts (heard through a tap
-// on the page's sound, tests/web/audio_tap.js), the output latency read
-// seldom and eased in, the 4:3 canvas at any window size and on a phone, frame previews
-// against sandcapture's pictures (on a sharp screen too), pages whose data
-// files are missing, and the compressed files scripts/web.sh's server sends.
-// Usage: node page_test.mjs SITE_DIR SANDCAPTURE DATA_DIR
+// The browser build in Debian's Chromium or Firefox ESR, headless with WebGL
+// on the processor and the browser's default autoplay policy: the start
+// screen, the sound unlocked by the first click, the moving sand and the
+// position it is drawn from, Escape back to the start screen and a fresh
+// start, a hidden tab pausing music and sand together, the music whole
+// through a busy page and carried on over a context the browser stops by
+// itself or never starts (heard through a tap on the page's sound,
+// tests/web/audio_tap.js), the output latency read seldom and eased in, the
+// 4:3 canvas at any window size, at a new pixel ratio and on a phone, a
+// browser or a canvas without WebGL, frame previews against sandcapture's
+// pictures (on a sharp screen too) and scripts/web-screenshot.sh's against
+// the committed one, pages whose data files are missing, and the compressed
+// files scripts/web.sh's server sends.
+// Usage: node page_test.mjs BROWSER SITE_DIR SANDCAPTURE DATA_DIR
+//   BROWSER: chromium or firefox (tests/web/browsers.mjs)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -16,11 +20,13 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {after, before, test} from 'node:test';
+import {after, afterEach, before, test} from 'node:test';
 import {PNG} from 'pngjs';
-import puppeteer from 'puppeteer-core';
 
-const [siteDir, sandcapture, dataDir] = process.argv.slice(2);
+import {launch, versionOf} from './browsers.mjs';
+import {serveSite} from './site_server.mjs';
+
+const [browserName, siteDir, sandcapture, dataDir] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const kTap = fs.readFileSync(path.join(root, 'tests/web/audio_tap.js'), 'utf8');
 const kStallLine =
@@ -50,33 +56,19 @@ const kPreviewFrames = [
   {frame: 80, what: 'a settled pile with credits, on a sharp screen', ratio: 2},
 ];
 
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 // /missing-X/ serves the site without the data files named by X.
 const kMissing = {
   'missing-sand': ['05sand06.bmp'],
   'missing-font-music': ['05font06.bmp', '05font06.ini', '05reer06.ogg'],
 };
 
-let server;
+let site;
 let origin;
 let browser;
 let work;
 
-function serve(request, response) {
-  const parts = new URL(request.url, 'http://x').pathname.split('/').filter(Boolean);
-  const missing = kMissing[parts[0]] ? kMissing[parts.shift()] : [];
-  const name = parts.join('/') || 'index.html';
-  const file = path.join(siteDir, path.normalize(name));
-  if (missing.includes(name) || !file.startsWith(siteDir) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-}
-
-async function openPage(address, viewport = {}, {tap = false, script = null} = {}) {
-  const page = await browser.newPage();
+async function openPage(address, viewport = {}, {tap = false, script = null, on = browser} = {}) {
+  const page = await on.newPage();
   if (tap) await page.evaluateOnNewDocument(kTap);
   if (script) await page.evaluateOnNewDocument(script);
   await page.setViewport({width: kWidth, height: kHeight, ...viewport});
@@ -101,6 +93,7 @@ function waitForState(page, state) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
+const drawnMusicMs = (page) => page.evaluate(() => sandDemoMusicMs());
 const audioState = (page) => page.evaluate(() => sandAudioState());
 // The music position and the context time of the sound heard, at one
 // moment: the browser's own account of what its output plays when.
@@ -208,22 +201,41 @@ function assertFitted(rect, width, height) {
   assert.ok(Math.abs(rect.top - (height - rect.bottom)) <= 1, `centred down: ${where}`);
 }
 
+// A call on a page that does not answer fails its test within a minute.
+const kProtocolTimeoutMs = 60000;
+const kSettleMs = 15000;
+
 before(async () => {
-  server = http.createServer(serve);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--disable-background-networking', '--disable-component-update', '--no-first-run',
-      '--disable-gpu-vsync'],
-  });
+  site = await serveSite(siteDir, kMissing);
+  origin = site.origin;
+  browser = await launch(browserName, {protocolTimeout: kProtocolTimeoutMs});
+  console.log(`# ${await versionOf(browser, browserName)}`);
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sand-web-'));
+});
+
+// Each test starts with no page of another's left running (one that failed
+// leaves its page behind, perhaps in full screen), and with a browser that
+// answers: a page whose thread hangs can take its browser with it, which
+// then makes way for a new one.
+afterEach(async () => {
+  const settle = async () => {
+    for (const page of await browser.pages()) {
+      if (page.url() !== 'about:blank') await page.close();
+    }
+    await (await browser.newPage()).close();
+    return true;
+  };
+  const settled = await Promise.race([settle().catch(() => false), pause(kSettleMs).then(() => false)]);
+  if (!settled) {
+    console.log(`# ${browserName} did not answer after that test: a new one for the next`);
+    browser.process()?.kill('SIGKILL');
+    browser = await launch(browserName, {protocolTimeout: kProtocolTimeoutMs});
+  }
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  site?.close();
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
@@ -235,6 +247,7 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.deepEqual(await canvasRect(page),
     {x: 0, y: 0, left: 0, top: 0, width: kWidth, height: kHeight, right: kWidth, bottom: kHeight});
   assert.equal(await musicMs(page), 0, 'no music before the start');
+  assert.equal(await drawnMusicMs(page), 0, 'none drawn before the start');
   assert.notEqual(await audioState(page), 'running', 'no sound before the viewer asks for it');
 
   await page.click('#start');
@@ -243,10 +256,14 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.ok(!(await visible(page, '#start')));
   assert.ok(await fullScreen(page), 'the start asks for full screen, which this browser allows');
   // The position comes from the buffers scheduled on the audio context and
-  // its clock: both must keep moving on, through a running context.
+  // its clock: both must keep moving on, through a running context (which
+  // some browsers take a second or two to start), and the frames draw from
+  // it, a frame or so behind.
+  await page.waitForFunction(() => sandAudioState() === 'running', {timeout: 5000});
   const samples = [];
   for (let k = 0; k < 4; ++k) {
     samples.push(await page.evaluate(() => ({
+      drawnMs: sandDemoMusicMs(),
       musicMs: Module._demoMusicMs(),
       scheduledS: Module.sandAudio.nextTime,
       context: sandAudioState(),
@@ -257,6 +274,9 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
     const [before, now] = [samples[k - 1], samples[k]];
     assert.equal(now.context, 'running');
     assert.ok(now.musicMs > before.musicMs + 200, `music moves on: ${JSON.stringify(samples)}`);
+    assert.ok(now.drawnMs > before.drawnMs + 200, `the frames draw it: ${JSON.stringify(samples)}`);
+    assert.ok(now.drawnMs <= now.musicMs && now.musicMs - now.drawnMs < 500,
+      `a frame or so behind: ${JSON.stringify(samples)}`);
     assert.ok(now.scheduledS > before.scheduledS + 0.2, `buffers keep coming: ${JSON.stringify(samples)}`);
   }
 
@@ -271,8 +291,9 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.ok(await visible(page, '#start'), 'Escape brings the start screen back');
   assert.ok(!(await fullScreen(page)), 'Escape leaves full screen');
   assert.equal(await musicMs(page), 0, 'Escape stops the music');
+  assert.equal(await drawnMusicMs(page), 0, 'and the start screen draws none');
 
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await waitForState(page, 'running');
   await pause(500);
   const restarted = await musicMs(page);
@@ -490,19 +511,87 @@ test('the canvas keeps the 4:3 picture centred with bars, with no scrollbars', a
   }
 });
 
+test('a change of the device pixel ratio alone sizes the canvas and its picture anew', async () => {
+  const page = await openPage('', {deviceScaleFactor: 2});
+  await waitForState(page, 'ready');
+  // The canvas's pixels, and the part of them the GL draws to.
+  const drawn = () => page.$eval('#canvas', (c) => ({backing: [c.width, c.height],
+    viewport: Array.from(Module.ctx.getParameter(Module.ctx.VIEWPORT))}));
+  const expect = (ratio) => ({backing: [kWidth * ratio, kHeight * ratio], viewport: [0, 0, kWidth * ratio, kHeight * ratio]});
+  assert.deepEqual(await drawn(), expect(2));
+  for (const ratio of [1, 2, 1]) {
+    await page.setViewport({width: kWidth, height: kHeight, deviceScaleFactor: ratio});
+    await page.waitForFunction((width) => document.getElementById('canvas').width === width, {timeout: 5000},
+      kWidth * ratio).catch(() => {});
+    assert.deepEqual(await drawn(), expect(ratio), `at ratio ${ratio} in the same window`);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+const kNoWebGlMessage = /^The demo cannot run\.\n\nThis browser gives this page no WebGL[^\n]*: [^\n]*another browser\.$/;
+
+test('a browser that gives the page no WebGL says so in one line, and fetches nothing more', async () => {
+  const bare = await launch(browserName, {webGl: false});
+  try {
+    const page = await openPage('', {}, {on: bare});
+    await waitForState(page, 'failed');
+    assert.ok(await visible(page, '#message'));
+    assert.match(await page.$eval('#message', (element) => element.innerText), kNoWebGlMessage);
+    await pause(1000);
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+    assert.deepEqual(fetched.map((name) => new URL(name).pathname), ['/index.js'], 'neither the code nor the data');
+    assert.deepEqual(page.problems, [], 'no error of the toolchain\'s GL');
+  } finally {
+    await bare.close();
+  }
+});
+
+// WebGL for every canvas but the page's own: only the demo's own check after
+// its video mode set can catch that.
+const kCanvasWithoutWebGl = `(() => {
+  const real = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return this.id === 'canvas' && /^webgl/.test(type) ? null : real.call(this, type, ...rest);
+  };
+})();`;
+
+test('a canvas the demo finds without WebGL gives the same line, from the demo\'s video mode set', async () => {
+  const page = await openPage('', {}, {script: kCanvasWithoutWebGl});
+  await waitForState(page, 'failed');
+  assert.match(await page.$eval('#message', (element) => element.innerText), kNoWebGlMessage);
+  assert.deepEqual(page.warnings, ['Video mode set failed: the browser gives the canvas no WebGL context']);
+  assert.deepEqual(page.problems, [], 'no error of the toolchain\'s GL');
+  await page.close();
+});
+
 test('on a phone, upright and turned, the picture fits the screen and a tap starts it', async () => {
   const phone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
   const page = await openPage('', phone);
   await waitForState(page, 'ready');
   assertFitted(await canvasRect(page), 390, 844);
-  assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
-  await page.tap('#start');
-  await waitForState(page, 'running');
-  await page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
-  await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
-  assertFitted(await canvasRect(page), 844, 390);
-  const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
-  assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  const turn = () => page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
+  const assertTurned = async () => {
+    await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
+    assertFitted(await canvasRect(page), 844, 390);
+    const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
+    assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  };
+  if (browserName === 'chromium') {
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
+    await page.tap('#start');
+    await waitForState(page, 'running');
+    await turn();
+    await assertTurned();
+  } else {
+    // Firefox emulates no touch screen through WebDriver BiDi, and its full
+    // screen is its whole (desktop) screen, where no viewport can be set:
+    // the phone is turned on the start screen, then started.
+    await turn();
+    await assertTurned();
+    await page.click('#start');
+    await waitForState(page, 'running');
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -530,6 +619,21 @@ test('a frame preview shows the picture sandcapture makes of that frame', async 
     assert.deepEqual(page.problems, []);
     await page.close();
   }
+});
+
+// Measured here: Chromium 156 gives the committed picture exactly, Firefox
+// 153 a mean of 0.15 and 0.12 % of pixels far off. A preview drawn at one
+// size and shown at another (what Chromium 156's own screenshot switch gave)
+// is off by a mean of 2.5, with 2.9 % far off.
+test('scripts/web-screenshot.sh takes the picture in docs/web-screenshot.png', async (t) => {
+  const out = path.join(work, 'web-screenshot.png');
+  execFileSync(path.join(root, 'scripts/web-screenshot.sh'), ['--browser', browserName, '40', out],
+    {stdio: ['ignore', 'ignore', 'inherit']});
+  const d = difference(PNG.sync.read(fs.readFileSync(out)),
+    PNG.sync.read(fs.readFileSync(path.join(root, 'docs/web-screenshot.png'))));
+  t.diagnostic(`against docs/web-screenshot.png: mean ${d.mean.toFixed(3)} per channel, ` +
+    `${(100 * d.farOff).toFixed(3)} % of pixels off by more than ${kFarOff}`);
+  assert.ok(d.mean < kMeanLimit && d.farOff < kFarOffLimit, 'the same picture, as sharp');
 });
 
 test('a missing sand picture shows its message on the page, and nothing of the toolchain', async () => {
