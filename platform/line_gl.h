@@ -1,8 +1,7 @@
-// The GL calls that drawing lines depends on, as render/ makes them. In the
-// desktop builds each is GL's own call and nothing more (platform/line_gl.cpp).
-// The browser's WebGL draws every line one pixel wide and unsmoothed, so its
-// build links platform/web/wide_lines.cpp instead: there these calls keep the
-// state a line draw reads, and a draw of wide lines becomes quads.
+// The GL calls that drawing lines depends on, as render/ makes them. Each is
+// GL's own call and nothing more (platform/line_gl.cpp), in every build: the
+// browser's GL is its own layer (platform/web/fixed_gl.h), which draws wide
+// and smoothed lines as the desktop's GL does.
 #pragma once
 
 #include <SDL_opengl.h>

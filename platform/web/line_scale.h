@@ -1,4 +1,4 @@
-// The browser build's scale of line widths (platform/web/wide_lines.cpp): a
+// The browser build's scale of line widths (platform/web/fixed_draw.cpp): a
 // canvas drawn with more pixels than the demo's screen, for a sharp display,
 // draws each line as many times wider, so the picture is the same picture.
 #pragma once

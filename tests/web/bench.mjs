@@ -1,8 +1,12 @@
 // The browser build's speed figures in headless Chromium (WebGL on the
 // processor) at 1024 x 768: frames per second of the running demo and of the
-// bare page that draws the same lines the same way (bench/lines.html), and
-// the page's own processor time per frame (script, layout and rendering on
-// its main thread, from Chromium's task metrics). Not a test: it prints.
+// hand-written WebGL 2 page that draws the same lines and nothing else
+// (lines_bench.html, served as bench/lines.html), and the page's own
+// processor time per frame: its script (the WebAssembly included), and all
+// the tasks of its main thread. Each page is measured as it is and again
+// under DevTools' 4x processor throttling (Emulation.setCPUThrottlingRate),
+// a slower machine such as a phone. It also lists what each page wrote to its
+// console: a clean page writes nothing. Not a test: it prints.
 // Usage: node bench.mjs BUILD_WEB_DIR [SECONDS]
 import fs from 'node:fs';
 import http from 'node:http';
@@ -11,12 +15,15 @@ import puppeteer from 'puppeteer-core';
 
 const [buildDir, secondsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg || 10);
+const kThrottleRates = [1, 4];
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const here = path.dirname(new URL(import.meta.url).pathname);
+const kRoutes = {'/bench/lines.html': path.join(here, 'lines_bench.html')};
 
 const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://x').pathname.slice(1) || 'site/index.html';
-  const file = path.join(buildDir, path.normalize(name));
-  if (!file.startsWith(buildDir) || !fs.existsSync(file)) return response.writeHead(404).end();
+  const name = new URL(request.url, 'http://x').pathname;
+  const file = kRoutes[name] || path.join(buildDir, 'site', path.normalize(name === '/' ? 'index.html' : name));
+  if (!(kRoutes[name] || file.startsWith(buildDir)) || !fs.existsSync(file)) return response.writeHead(404).end();
   response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
   fs.createReadStream(file).pipe(response);
 });
@@ -29,8 +36,8 @@ const browser = await puppeteer.launch({
     '--disable-background-networking', '--disable-component-update', '--no-first-run'],
 });
 
-// Frames counted by requestAnimationFrame, and main-thread task time, over
-// `seconds` of a page that is already running.
+// Frames counted by requestAnimationFrame, and main-thread task and script
+// time, over `seconds` of a page that is already running.
 async function measure(page) {
   const before = await page.metrics();
   const frames = await page.evaluate((ms) => new Promise((resolve) => {
@@ -45,31 +52,50 @@ async function measure(page) {
   return {fps: frames / seconds, taskMsPerFrame: taskMs / frames, scriptMsPerFrame: scriptMs / frames};
 }
 
-async function open(address, start) {
+const kPages = [
+  {name: 'demo (site/index.html)', address: 'index.html', start: async (page) => {
+    await page.waitForFunction(() => window.sandDemoState && sandDemoState() === 'ready');
+    await page.keyboard.press('Space');
+  }},
+  {name: 'hand-written WebGL 2 (bench/lines.html)', address: 'bench/lines.html', start: async () => {}},
+];
+
+// Every console message of either page, whatever its level, once each.
+const consoleLines = new Map(kPages.map((p) => [p.name, new Set()]));
+
+async function run(which, rate) {
   const page = await browser.newPage();
+  page.on('console', (message) => consoleLines.get(which.name).add(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => consoleLines.get(which.name).add(`page error: ${error.message}`));
   await page.setViewport({width: 1024, height: 768});
-  await page.goto(origin + address);
-  await start(page);
+  await page.goto(origin + which.address);
+  await which.start(page);
+  await page.emulateCPUThrottling(rate > 1 ? rate : null);
   await new Promise((resolve) => setTimeout(resolve, 2000));
-  return page;
+  const figures = await measure(page);
+  await page.close();
+  return figures;
 }
 
-const demo = await open('site/index.html', async (page) => {
-  await page.waitForFunction(() => window.sandDemoState && sandDemoState() === 'ready');
-  await page.keyboard.press('Space');
-});
-const demoFigures = await measure(demo);
-await demo.close();
-const bare = await open('bench/lines.html', async () => {});
-const bareFigures = await measure(bare);
-await bare.close();
+const results = [];
+for (const rate of kThrottleRates) {
+  const [demo, bare] = [await run(kPages[0], rate), await run(kPages[1], rate)];
+  results.push({rate, demo, bare});
+}
 await browser.close();
 server.close();
 
-const line = (name, f) => `${name.padEnd(34)} ${f.fps.toFixed(1).padStart(6)} fps  ` +
-  `${f.taskMsPerFrame.toFixed(2).padStart(6)} ms main thread/frame  ` +
-  `${f.scriptMsPerFrame.toFixed(2).padStart(6)} ms script/frame`;
+const line = (name, f) => `  ${name.padEnd(40)} ${f.fps.toFixed(1).padStart(6)} fps  ` +
+  `${f.scriptMsPerFrame.toFixed(2).padStart(6)} ms script/frame  ` +
+  `${f.taskMsPerFrame.toFixed(2).padStart(6)} ms main thread/frame`;
 console.log(`Headless Chromium, 1024 x 768, ${seconds} s each:`);
-console.log(line('demo (site/index.html)', demoFigures));
-console.log(line('bare lines page (bench/lines.html)', bareFigures));
-console.log(`demo / bare frame rate: ${(demoFigures.fps / bareFigures.fps).toFixed(2)}`);
+for (const {rate, demo, bare} of results) {
+  console.log(rate === 1 ? 'Processor as it is:' : `Processor throttled ${rate}x:`);
+  console.log(line(kPages[0].name, demo));
+  console.log(line(kPages[1].name, bare));
+  console.log(`  demo / hand-written frame rate: ${(demo.fps / bare.fps).toFixed(2)}`);
+}
+for (const [name, lines] of consoleLines) {
+  console.log(`Console of ${name}: ${lines.size ? '' : 'nothing'}`);
+  for (const text of lines) console.log(`  ${text}`);
+}

@@ -60,6 +60,7 @@ const kPreviewFrames = [
 const kMissing = {
   'missing-sand': ['05sand06.bmp'],
   'missing-font-music': ['05font06.bmp', '05font06.ini', '05reer06.ogg'],
+  'missing-font-picture': ['05font06.bmp'],
 };
 
 let site;
@@ -634,6 +635,39 @@ test('scripts/web-screenshot.sh takes the picture in docs/web-screenshot.png', a
   t.diagnostic(`against docs/web-screenshot.png: mean ${d.mean.toFixed(3)} per channel, ` +
     `${(100 * d.farOff).toFixed(3)} % of pixels off by more than ${kFarOff}`);
   assert.ok(d.mean < kMeanLimit && d.farOff < kFarOffLimit, 'the same picture, as sharp');
+});
+
+// The font's texture never gets a picture: GL draws such a texture as if
+// texturing were off, where WebGL would sample black and the additive
+// credits would vanish.
+test('without the font picture, a preview shows the credits as the white blocks sandcapture draws', async () => {
+  const data = path.join(work, 'data-without-font-picture');
+  fs.cpSync(dataDir, data, {recursive: true, filter: (from) => path.basename(from) !== '05font06.bmp'});
+  const frames = path.join(work, 'frames-without-font-picture');
+  execFileSync(sandcapture, ['--data', data, '--fps', '1', '--seconds', '11', '--frames', frames],
+    {stdio: ['ignore', 'ignore', 'inherit']});
+  const page = await openPage('missing-font-picture/?frame=10&fps=1');
+  await waitForState(page, 'preview');
+  await pause(300);
+  const shown = await screenshot(page);
+  const captured = PNG.sync.read(fs.readFileSync(path.join(frames, 'frame00010.png')));
+  // At 10 s the first credit line stands in the lowest sixth, below the box.
+  const whiteBelowBox = (picture) => {
+    let count = 0;
+    for (let i = Math.floor(kHeight * 5 / 6) * kWidth * 4; i < picture.data.length; i += 4) {
+      count += picture.data[i] >= 240 && picture.data[i + 1] >= 240 && picture.data[i + 2] >= 240;
+    }
+    return count;
+  };
+  const blocks = {shown: whiteBelowBox(shown), captured: whiteBelowBox(captured)};
+  assert.ok(blocks.captured > 1000, `sandcapture draws the blocks: ${JSON.stringify(blocks)}`);
+  assert.ok(Math.abs(blocks.shown - blocks.captured) < 0.1 * blocks.captured,
+    `the page draws them too: ${JSON.stringify(blocks)}`);
+  const d = difference(shown, captured);
+  assert.ok(d.mean < kMeanLimit && d.farOff < kFarOffLimit, `the rest matches: ${JSON.stringify(d)}`);
+  assert.deepEqual(page.warnings.map((w) => w.replace(/ cannot be opened: .*; /, ': ')),
+    ['Font picture "05font06.bmp": the credits show as white blocks']);
+  await page.close();
 });
 
 test('a missing sand picture shows its message on the page, and nothing of the toolchain', async () => {
