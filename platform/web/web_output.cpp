@@ -71,9 +71,15 @@ int64_t pausedAtUs = -1;  // -1 while not paused
 // 16-bit stereo, `startSeconds` on the page clock.
 EM_JS(int, openContext, (int rate, int frames), {
   var Context = window.AudioContext || window.webkitAudioContext;
+  // Firefox takes a lock of its sound backend to answer outputLatency and
+  // getOutputTimestamp(), and its page thread can wait on it for good even
+  // when asked once a second: there the clock goes by the base latency
+  // alone, with the context's own buffers, which its time moves in small
+  // steps over.
+  var outputReadsBlock = navigator.userAgent.indexOf('Firefox/') >= 0;
   var context;
   try {
-    context = new Context({latencyHint: 0.2});
+    context = new Context(outputReadsBlock ? {} : {latencyHint: 0.2});
   } catch (error) {
     console.warn('Web Audio: ' + error);
     return 0;
@@ -120,14 +126,14 @@ EM_JS(int, openContext, (int rate, int frames), {
   // be some way off, so these are taken as they are until its output has
   // settled; later ones ease in.
   audio.readOutput = function() {
-    var output = context.outputLatency || 0;
+    var output = outputReadsBlock ? 0 : context.outputLatency || 0;
     audio.readMs = performance.now();
     var settling = audio.readMs - audio.runningSinceMs < kSettleMs;
     audio.block = Math.max(context.baseLatency || 0, 0.02);
     audio.latencyRead = (context.baseLatency || 0) + output;
     if (settling || context.currentTime === 0)
       audio.latency = audio.latencyRead;
-    if (!context.getOutputTimestamp || context.state !== 'running')
+    if (outputReadsBlock || !context.getOutputTimestamp || context.state !== 'running')
       return;
     var timing = context.getOutputTimestamp();
     if (!(timing.performanceTime > 0 && timing.contextTime > 0))

@@ -98,13 +98,16 @@ const drawnMusicMs = (page) => page.evaluate(() => sandDemoMusicMs());
 const audioState = (page) => page.evaluate(() => sandAudioState());
 // The music position and the context time of the sound heard, at one
 // moment: the browser's own account of what its output plays when.
-const heardNow = (page) => page.evaluate(() => {
+// Firefox may wait for good on the lock its answer takes: there the heard
+// time is the context's time less its base latency, as the page takes it.
+const heardNow = (page) => page.evaluate((askOutput) => {
   const context = Module.sandAudio.context;
-  const output = context.getOutputTimestamp();
   const atMs = performance.now();
+  const output = askOutput ? context.getOutputTimestamp()
+                           : {contextTime: context.currentTime - context.baseLatency, performanceTime: atMs};
   return {musicMs: Module._demoMusicMs(), atMs, context: context.state,
     heardS: output.contextTime + (atMs - output.performanceTime) / 1000};
-});
+}, browserName !== 'firefox');
 const canvasRect = (page) => page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
 const fullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
@@ -410,6 +413,7 @@ test('a context the browser stops by itself: the position carries on in real tim
     return {before, after};
   });
   assert.ok(held.after - held.before <= 5, `the position stands while stopped: ${JSON.stringify(held)}`);
+  await pause(500);  // past the stop in what the tap heard
   await assertHeardAtPosition(page, 'after a short stop');
   assert.deepEqual(page.warnings, [kStallLine], 'the one line, as on the desktop');
   assert.deepEqual(page.problems, []);
