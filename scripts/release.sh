@@ -33,6 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 me=release.sh
 
 usage() { echo "usage: scripts/release.sh [--check] [--only LIST] [--out DIR]" >&2; exit 2; }
+minutes() { echo "$(($1 / 60)) min $(($1 % 60)) s"; }
 check=0
 only=deb,windows,web,source
 only_given=0
@@ -226,7 +227,8 @@ else
   mv "$partial" "$out"
 fi
 
-echo "Release $version of commit ${commit:0:12} ($(date -u -d "@$epoch" '+%Y-%m-%d %H:%M UTC')), in ${out#"$PWD"/}:"
+echo "Release $version of commit ${commit:0:12} ($(date -u -d "@$epoch" '+%Y-%m-%d %H:%M UTC')),"\
+  "made in $(minutes "$SECONDS"), in ${out#"$PWD"/}:"
 for name in "${names[@]}" SHA256SUMS; do
   bytes=$(stat -c %s "$out/$name")
   printf '  %-40s %9s  %11s bytes\n' "$name" "$(numfmt --to=iec-i --suffix=B "$bytes")" "$bytes"
@@ -260,6 +262,7 @@ elif [[ "$check_user" != "$(id -un)" ]]; then
   echo "$me: the second build runs as $check_user too: another user needs root and runuser" >&2
 fi
 echo "== Building it all again: as $check_user, umask 077, TZ=Pacific/Kiritimati, in $second" >&2
+second_start=$SECONDS
 home=$(getent passwd "$check_user" | cut -d: -f6)
 "${as_user[@]}" env -i PATH="$PATH" HOME="$home" USER="$check_user" LANG=C \
   TZ=Pacific/Kiritimati TMPDIR="$second/tmp" \
@@ -267,7 +270,8 @@ home=$(getent passwd "$check_user" | cut -d: -f6)
   --out "$second/out" >"$check_dir/second.log" 2>&1 ||
   { tail -n 40 "$check_dir/second.log" >&2; echo "$me: the second build failed (above)" >&2; exit 1; }
 
-echo "Compared with a build as $check_user, umask 077, in $second:"
+echo "Compared with a second build, made in $(minutes $((SECONDS - second_start))) as $check_user" \
+  "with umask 077 and TZ=Pacific/Kiritimati, in $second:"
 differ=0
 for name in "${names[@]}" SHA256SUMS; do
   if cmp -s "$out/$name" "$second/out/$name"; then

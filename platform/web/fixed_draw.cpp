@@ -6,9 +6,11 @@
 // every other draw streams its arrays to buffers and goes to WebGL as it is.
 // What WebGL already has (program, buffers, pointers, uniforms, switches) is
 // kept here, so a draw sends only what changed.
+#include <emscripten.h>
 #include <webgl/webgl1.h>
 #include <webgl/webgl2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -51,25 +53,10 @@ bool lineSmooth = false;                // GL_LINE_SMOOTH
 std::vector<TextureState> textures(1);  // by name; 0 is GL's default texture
 GLuint boundTexture = 0;
 
-// What a buffer holds: the same bytes again (a text's, drawn again) are not
-// sent again.
-struct Held {
-  std::vector<uint8_t> bytes;
-
-  bool same(const void* data, size_t size) const {
-    return bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0;
-  }
-  void keep(const void* data, size_t size) {
-    const uint8_t* from = static_cast<const uint8_t*>(data);
-    bytes.assign(from, from + size);
-  }
-};
-
 // A buffer a client array is streamed to. Each upload gives it new storage,
 // so WebGL never has to keep its old contents for a draw still to come.
 struct Stream {
   GLuint buffer = 0;
-  Held held;
 };
 
 struct Pointer {
@@ -89,18 +76,22 @@ struct VertexArray {
 };
 VertexArray arraysVao;
 
-// Lines' ends (RGBA32F) or colours (RGBA8), one texel a vertex, row by row,
-// in rows as wide as WebGL 2 promises a texture can be. WebGL changes a texture only between render
-// passes: one changed after a draw of the frame ends the pass and begins another, which on the
-// processor costs a copy of the whole picture. So texels a texture holds already are not sent again
-// (the box's ends, its colours, are the same each frame), and new ones go to the texture used
-// longest ago (the grains' from the frame before, changed before this frame's first draw).
+// Lines' ends (RGBA32F) or colours (RGBA8), one texel a vertex, row by
+// row, in rows as wide as WebGL 2 promises a texture can be. WebGL changes a
+// texture only between render passes: one changed after a draw of the frame
+// ends the pass and begins another, which on the processor costs a copy of
+// the whole picture. So texels a texture holds already are not sent again
+// (the box's ends, the grains' colours, the same each frame), and new ones go
+// to the texture used longest ago (the grains' from an earlier frame,
+// changed before this frame's first draw).
 constexpr GLsizei kLineTextureWidth = 2048;
 constexpr int kTexelSlots = 4;
 struct TexelSlot {
   GLuint name = 0;
   GLsizei rows = 0;
-  std::vector<uint8_t> texels;
+  std::vector<uint8_t> texels;  // whole rows; past `count` texels, whatever was there
+  GLsizei count = 0;
+  uint32_t hash = 0;  // of the texels, to find texels held already at a glance
   uint32_t lastUse = 0;
 };
 struct LineTexels {
@@ -118,7 +109,9 @@ struct LineTexels {
   TexelSlot slots[kTexelSlots];
   GLuint bound = 0;
   uint32_t uses = 0;
-  std::vector<uint8_t> next;  // the texels of the draw to come, whole rows
+  std::vector<uint8_t> next;  // the texels of the draw to come, as a slot's
+  GLsizei nextCount = 0;
+  uint32_t nextHash = 0;
 };
 LineTexels lineEnds(fixedGl::kLineEndsUnit, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16);
 LineTexels lineColors(fixedGl::kLineColorsUnit, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
@@ -223,13 +216,14 @@ void apply(Switch& which, bool on) {
   }
 }
 
-// GL's texture binding, as WebGL needs it for a draw or for a texture's
-// picture and parameters: a text draw binds the font's again each time.
-void applyTexture() {
-  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
-  if (boundTextureApplied != boundTexture) {
-    emscripten_glBindTexture(GL_TEXTURE_2D, boundTexture);
-    boundTextureApplied = boundTexture;
+// A texture binding GL asked for, as WebGL needs it for a draw or for a
+// texture's picture and parameters: a text draw binds the font's again each
+// time.
+void applyTexture(GLuint name) {
+  if (boundTextureApplied != name) {
+    useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
+    emscripten_glBindTexture(GL_TEXTURE_2D, name);
+    boundTextureApplied = name;
   }
 }
 
@@ -237,7 +231,7 @@ void applySwitches(bool lines) {
   apply(blending, blending.asked);
   apply(depthTesting, depthTesting.asked);
   apply(culling, culling.asked && !lines);
-  applyTexture();
+  applyTexture(boundTexture);
 }
 
 bool textured() {
@@ -245,16 +239,171 @@ bool textured() {
   return texturing && texture.hasPicture && !texture.wantsMipmaps;
 }
 
-void setCommonUniforms(const fixedGl::Program& program, ProgramValues& values) {
+void useProgramWith(const fixedGl::Program& program, ProgramValues& values,
+                    const GLfloat* transform) {
   useProgram(program.name);
-  const GLfloat* transform = fixedGl::transform();
   if (std::memcmp(values.transform, transform, sizeof values.transform) != 0) {
     std::memcpy(values.transform, transform, sizeof values.transform);
     emscripten_glUniformMatrix4fv(program.transform, 1, GL_FALSE, values.transform);
   }
 }
 
-// Every draw but wide lines: the arrays program.
+void useConstantColor(const GLfloat* color) {
+  if (std::memcmp(constantColor, color, sizeof constantColor) != 0) {
+    std::memcpy(constantColor, color, sizeof constantColor);
+    emscripten_glVertexAttrib4fv(fixedGl::kColor, constantColor);
+  }
+}
+
+// Every draw but wide lines: the arrays program, through a batch or as it
+// comes.
+
+// Triangles of draws that differ in nothing but their transform (the
+// credits: 32 texts a frame, each a draw of its own in GL) are gathered and
+// drawn as one, their vertices transformed here. The batch goes to WebGL
+// before anything that would change what it draws, and at the latest once
+// the script that drew it has run, before the browser shows the frame.
+struct BatchKey {
+  bool textured;
+  GLuint texture;
+  bool blending;
+  bool depthTesting;
+  bool culling;
+  GLfloat color[4];
+
+  bool operator==(const BatchKey& other) const {
+    return textured == other.textured && texture == other.texture && blending == other.blending &&
+           depthTesting == other.depthTesting && culling == other.culling &&
+           std::memcmp(color, other.color, sizeof color) == 0;
+  }
+};
+
+struct BatchVertex {
+  GLfloat position[4];  // clip coordinates
+  GLfloat texCoord[2];
+
+  bool operator==(const BatchVertex& other) const {
+    return position[0] == other.position[0] && position[1] == other.position[1] &&
+           position[2] == other.position[2] && position[3] == other.position[3] &&
+           texCoord[0] == other.texCoord[0] && texCoord[1] == other.texCoord[1];
+  }
+};
+
+constexpr size_t kMostBatchVertices = 65536;  // 16-bit indices
+
+struct Batch {
+  BatchKey key = {};
+  std::vector<BatchVertex> vertices;
+  std::vector<GLushort> indices;
+  bool flushAsked = false;
+  GLuint vao = 0;
+  GLuint vertexBuffer = 0;
+  GLuint indexBuffer = 0;
+};
+Batch batch;
+
+constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Triangles of vertices, colours constant, texture coordinates as GL reads
+// them, and few enough vertices for 16-bit indices.
+bool batchable(GLenum mode, GLsizei count) {
+  return (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP) && !colorArray.enabled &&
+         vertexArray.type == GL_FLOAT && vertexArray.size >= 2 &&
+         (!texCoordArray.enabled || (texCoordArray.type == GL_FLOAT && texCoordArray.size >= 2)) &&
+         static_cast<size_t>(count) <= kMostBatchVertices;
+}
+
+void makeBatchVertexArray() {
+  emscripten_glGenVertexArrays(1, &batch.vao);
+  bindVao(batch.vao);
+  emscripten_glGenBuffers(1, &batch.vertexBuffer);
+  emscripten_glGenBuffers(1, &batch.indexBuffer);
+  emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.indexBuffer);
+  bindArrayBuffer(batch.vertexBuffer);
+  emscripten_glEnableVertexAttribArray(fixedGl::kPosition);
+  emscripten_glVertexAttribPointer(fixedGl::kPosition, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                                   nullptr);
+  emscripten_glEnableVertexAttribArray(fixedGl::kTexCoord);
+  emscripten_glVertexAttribPointer(fixedGl::kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex),
+                                   reinterpret_cast<const void*>(offsetof(BatchVertex, texCoord)));
+}
+
+void flushBatch() {
+  if (!batch.indices.empty()) {
+    const BatchKey& key = batch.key;
+    const int modulated = key.textured ? 1 : 0;
+    useProgramWith(fixedGl::programs().arrays[modulated], arraysValues[modulated], kIdentity);
+    if (batch.vao == 0) {
+      makeBatchVertexArray();
+    }
+    bindVao(batch.vao);
+    bindArrayBuffer(batch.vertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, batch.vertices.size() * sizeof(BatchVertex),
+                            batch.vertices.data(), GL_STREAM_DRAW);
+    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, batch.indices.size() * sizeof(GLushort),
+                            batch.indices.data(), GL_STREAM_DRAW);
+    useConstantColor(key.color);
+    apply(blending, key.blending);
+    apply(depthTesting, key.depthTesting);
+    apply(culling, key.culling);
+    applyTexture(key.texture);
+    emscripten_glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()),
+                              GL_UNSIGNED_SHORT, nullptr);
+  }
+  batch.vertices.clear();
+  batch.indices.clear();
+}
+
+// A triangle of no area draws nothing: the strips' joins are left out.
+void addTriangle(size_t a, size_t b, size_t c) {
+  const std::vector<BatchVertex>& v = batch.vertices;
+  if (v[a] == v[b] || v[b] == v[c] || v[a] == v[c]) {
+    return;
+  }
+  for (const size_t index : {a, b, c}) {
+    batch.indices.push_back(static_cast<GLushort>(index));
+  }
+}
+
+void gather(GLenum mode, GLint first, GLsizei count) {
+  BatchKey key = {textured(), boundTexture, blending.asked, depthTesting.asked, culling.asked, {}};
+  std::memcpy(key.color, currentColor, sizeof key.color);
+  if (!(key == batch.key) || batch.vertices.size() + count > kMostBatchVertices) {
+    flushBatch();
+    batch.key = key;
+  }
+  const GLfloat* m = fixedGl::transform();
+  const size_t base = batch.vertices.size();
+  for (GLsizei i = 0; i < count; ++i) {
+    const GLfloat* p = reinterpret_cast<const GLfloat*>(vertexOf(vertexArray, first + i));
+    const GLfloat v[4] = {p[0], p[1], vertexArray.size > 2 ? p[2] : 0,
+                          vertexArray.size > 3 ? p[3] : 1};
+    BatchVertex out = {};
+    for (int row = 0; row < 4; ++row) {
+      out.position[row] =
+          m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row] * v[3];
+    }
+    if (texCoordArray.enabled) {
+      const GLfloat* st = reinterpret_cast<const GLfloat*>(vertexOf(texCoordArray, first + i));
+      out.texCoord[0] = st[0];
+      out.texCoord[1] = st[1];
+    }
+    batch.vertices.push_back(out);
+  }
+  // A strip's odd triangles are wound the other way round: turned back.
+  for (GLsizei t = 0; t + 2 < count; t += mode == GL_TRIANGLES ? 3 : 1) {
+    const size_t at = base + t;
+    if (mode == GL_TRIANGLE_STRIP && t % 2 == 1) {
+      addTriangle(at + 1, at, at + 2);
+    } else {
+      addTriangle(at, at + 1, at + 2);
+    }
+  }
+  if (!batch.flushAsked) {
+    batch.flushAsked = true;
+    EM_ASM({ queueMicrotask(function() { Module._fixedGlFlush(); }); });
+  }
+}
 
 // Sends the bytes of `array` that vertices first to first + count - 1 read
 // to the arrays program's buffer for `location`, and points the attribute
@@ -269,10 +418,7 @@ void stream(Attribute location, const ClientArray& array, bool normalized, GLint
     emscripten_glGenBuffers(1, &s.buffer);
   }
   bindArrayBuffer(s.buffer);
-  if (!s.held.same(from, bytes)) {
-    emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
-    s.held.keep(from, bytes);
-  }
+  emscripten_glBufferData(GL_ARRAY_BUFFER, bytes, from, GL_STREAM_DRAW);
   // New storage leaves the pointer as it was: it names the buffer, not it.
   Pointer& now = arraysVao.pointers[location];
   const Pointer wanted = {array.size, array.type, normalized, stride, true};
@@ -295,16 +441,11 @@ void unstream(Attribute location) {
   }
 }
 
-void useConstantColor() {
-  if (std::memcmp(constantColor, currentColor, sizeof currentColor) != 0) {
-    std::memcpy(constantColor, currentColor, sizeof currentColor);
-    emscripten_glVertexAttrib4fv(fixedGl::kColor, constantColor);
-  }
-}
-
 void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
+  flushBatch();
   const int modulated = textured() ? 1 : 0;
-  setCommonUniforms(fixedGl::programs().arrays[modulated], arraysValues[modulated]);
+  useProgramWith(fixedGl::programs().arrays[modulated], arraysValues[modulated],
+                 fixedGl::transform());
   if (arraysVao.name == 0) {
     emscripten_glGenVertexArrays(1, &arraysVao.name);
   }
@@ -315,7 +456,7 @@ void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
     stream(fixedGl::kColor, colorArray, colorArray.type != GL_FLOAT, first, count);
   } else {
     unstream(fixedGl::kColor);
-    useConstantColor();
+    useConstantColor(currentColor);
   }
   if (texCoordArray.enabled) {
     stream(fixedGl::kTexCoord, texCoordArray, false, first, count);
@@ -328,13 +469,36 @@ void drawAsTheyAre(GLenum mode, GLint first, GLsizei count) {
 
 // Wide lines: the lines program.
 
-// Room for `count` texels in whole rows, the rest of the last row zero;
-// returns where the texels go.
+// FNV-1a over 32-bit words, in four lanes side by side so that their
+// multiplications need not wait for one another.
+uint32_t hashOf(const uint8_t* bytes, size_t size) {
+  constexpr uint32_t kPrime = 16777619u;
+  uint32_t lanes[4] = {2166136261u, 2166136261u, 2166136261u, 2166136261u};
+  size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    uint32_t words[4];
+    std::memcpy(words, bytes + at, sizeof words);
+    for (int k = 0; k < 4; ++k) {
+      lanes[k] = (lanes[k] ^ words[k]) * kPrime;
+    }
+  }
+  for (; at + 4 <= size; at += 4) {
+    uint32_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    lanes[0] = (lanes[0] ^ word) * kPrime;
+  }
+  uint32_t hash = lanes[0];
+  for (int k = 1; k < 4; ++k) {
+    hash = (hash ^ lanes[k]) * kPrime;
+  }
+  return hash;
+}
+
+// Room for `count` texels in whole rows; returns where the texels go.
 uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
   const GLsizei rows = (count + kLineTextureWidth - 1) / kLineTextureWidth;
-  const size_t used = static_cast<size_t>(count) * texels.texelBytes;
   texels.next.resize(static_cast<size_t>(kLineTextureWidth) * rows * texels.texelBytes);
-  std::memset(texels.next.data() + used, 0, texels.next.size() - used);
+  texels.nextCount = count;
   return texels.next.data();
 }
 
@@ -342,14 +506,15 @@ uint8_t* makeRoom(LineTexels& texels, GLsizei count) {
 void useNext(LineTexels& texels) {
   TexelSlot* slot = nullptr;
   for (TexelSlot& candidate : texels.slots) {
-    if (candidate.texels.size() == texels.next.size() &&
-        std::memcmp(candidate.texels.data(), texels.next.data(), texels.next.size()) == 0) {
+    if (candidate.hash == texels.nextHash && candidate.count == texels.nextCount &&
+        std::memcmp(candidate.texels.data(), texels.next.data(),
+                    static_cast<size_t>(texels.nextCount) * texels.texelBytes) == 0) {
       slot = &candidate;
       break;
     }
   }
-  useUnit(texels.unit);
   if (slot == nullptr) {
+    useUnit(texels.unit);
     slot = &texels.slots[0];
     for (TexelSlot& candidate : texels.slots) {
       if (candidate.lastUse < slot->lastUse) {
@@ -366,6 +531,8 @@ void useNext(LineTexels& texels) {
     }
     texels.bound = slot->name;
     std::swap(slot->texels, texels.next);
+    slot->count = texels.nextCount;
+    slot->hash = texels.nextHash;
     const GLsizei rows =
         static_cast<GLsizei>(slot->texels.size() / texels.texelBytes / kLineTextureWidth);
     if (slot->rows == rows) {
@@ -378,6 +545,7 @@ void useNext(LineTexels& texels) {
     }
   }
   if (texels.bound != slot->name) {
+    useUnit(texels.unit);
     emscripten_glBindTexture(GL_TEXTURE_2D, slot->name);
     texels.bound = slot->name;
   }
@@ -386,7 +554,8 @@ void useNext(LineTexels& texels) {
 
 // The vertex array's ends as GL reads them: a missing z is 0, w is 1.
 void fillEnds(GLint first, GLsizei count) {
-  GLfloat* out = reinterpret_cast<GLfloat*>(makeRoom(lineEnds, count));
+  uint8_t* texels = makeRoom(lineEnds, count);
+  GLfloat* out = reinterpret_cast<GLfloat*>(texels);
   const GLint size = vertexArray.size;
   for (GLsizei i = 0; i < count; ++i, out += 4) {
     const GLfloat* end = reinterpret_cast<const GLfloat*>(vertexOf(vertexArray, first + i));
@@ -395,6 +564,7 @@ void fillEnds(GLint first, GLsizei count) {
     out[2] = size > 2 ? end[2] : 0;
     out[3] = size > 3 ? end[3] : 1;
   }
+  lineEnds.nextHash = hashOf(texels, static_cast<size_t>(count) * 16);
   useNext(lineEnds);
 }
 
@@ -409,6 +579,7 @@ void fillColors(GLint first, GLsizei count) {
       std::memcpy(out + static_cast<size_t>(i) * 4, from + static_cast<size_t>(i) * stride, 4);
     }
   }
+  lineColors.nextHash = hashOf(out, static_cast<size_t>(count) * 4);
   useNext(lineColors);
 }
 
@@ -471,9 +642,10 @@ void setLineUniforms(const fixedGl::LineProgram& program, ProgramValues& values)
 
 // Lines first to first + 2 * lines - 1 as one quad each.
 void drawWideLines(GLint first, GLsizei lines) {
+  flushBatch();
   const int modulated = textured() ? 1 : 0;
   const fixedGl::LineProgram& program = fixedGl::programs().lines[modulated];
-  setCommonUniforms(program, linesValues[modulated]);
+  useProgramWith(program, linesValues[modulated], fixedGl::transform());
   setLineUniforms(program, linesValues[modulated]);
   fillEnds(first, 2 * lines);
   if (colorArray.enabled) {
@@ -522,6 +694,7 @@ void setCapability(GLenum capability, bool on) {
       culling.asked = on;
       break;
     default:
+      flushBatch();
       if (on) {
         emscripten_glEnable(capability);
       } else {
@@ -589,9 +762,17 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (count >= 2) {
       drawWideLines(first, count / 2);
     }
+  } else if (batchable(mode, count)) {
+    gather(mode, first, count);
   } else {
     drawAsTheyAre(mode, first, count);
   }
+}
+
+// The end of the script that drew the batch.
+extern "C" EMSCRIPTEN_KEEPALIVE void fixedGlFlush() {
+  batch.flushAsked = false;
+  flushBatch();
 }
 
 void glEnable(GLenum capability) {
@@ -605,6 +786,7 @@ void glDisable(GLenum capability) {
 // The quads of smoothed lines have one shape, whatever the hint.
 void glHint(GLenum target, GLenum mode) {
   if (target != GL_LINE_SMOOTH_HINT) {
+    flushBatch();
     emscripten_glHint(target, mode);
   }
 }
@@ -620,19 +802,23 @@ void glLineWidth(GLfloat width) {
 }
 
 void glCullFace(GLenum mode) {
+  flushBatch();
   emscripten_glCullFace(mode);
 }
 
 void glFrontFace(GLenum mode) {
+  flushBatch();
   emscripten_glFrontFace(mode);
 }
 
 void glDepthFunc(GLenum func) {
+  flushBatch();
   emscripten_glDepthFunc(func);
 }
 
 void glBlendFunc(GLenum source, GLenum destination) {
   if (blendFactors[0] != source || blendFactors[1] != destination) {
+    flushBatch();
     emscripten_glBlendFunc(source, destination);
     blendFactors[0] = source;
     blendFactors[1] = destination;
@@ -644,10 +830,12 @@ void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
 }
 
 void glClear(GLbitfield mask) {
+  flushBatch();
   emscripten_glClear(mask);
 }
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  flushBatch();
   emscripten_glViewport(x, y, width, height);
   const GLint set[4] = {x, y, width, height};
   std::memcpy(viewport, set, sizeof set);
@@ -664,6 +852,7 @@ void glGenTextures(GLsizei n, GLuint* names) {
 
 // A texture deleted while bound leaves GL and WebGL with none bound.
 void glDeleteTextures(GLsizei n, const GLuint* names) {
+  flushBatch();
   emscripten_glDeleteTextures(n, names);
   for (GLsizei i = 0; i < n; ++i) {
     textureState(names[i]) = TextureState{};
@@ -686,7 +875,9 @@ void glBindTexture(GLenum target, GLuint name) {
 
 void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                   GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
-  applyTexture();
+  flushBatch();
+  applyTexture(boundTexture);
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   emscripten_glTexImage2D(target, level, internalFormat, width, height, border, format, type,
                           pixels);
   if (target == GL_TEXTURE_2D && level == 0) {
@@ -695,13 +886,17 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
 }
 
 void glTexParameteri(GLenum target, GLenum name, GLint value) {
-  applyTexture();
+  flushBatch();
+  applyTexture(boundTexture);
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   emscripten_glTexParameteri(target, name, value);
   setTextureParameter(target, name, value);
 }
 
 void glTexParameterf(GLenum target, GLenum name, GLfloat value) {
-  applyTexture();
+  flushBatch();
+  applyTexture(boundTexture);
+  useUnit(GL_TEXTURE0 + fixedGl::kPictureUnit);
   emscripten_glTexParameterf(target, name, value);
   setTextureParameter(target, name, static_cast<GLint>(value));
 }

@@ -57,7 +57,10 @@ const kPages = [
     await page.waitForFunction(() => window.sandDemoState && sandDemoState() === 'ready');
     await page.keyboard.press('Space');
   }},
-  {name: 'hand-written WebGL 2 (bench/lines.html)', address: 'bench/lines.html', start: async () => {}},
+  // Full screen at a key, as the demo goes at its start.
+  {name: 'hand-written WebGL 2 (bench/lines.html)', address: 'bench/lines.html', start: async (page) => {
+    await page.keyboard.press('Space');
+  }},
 ];
 
 // Every console message of either page, whatever its level, once each.
@@ -70,7 +73,10 @@ async function run(which, rate) {
   await page.setViewport({width: 1024, height: 768});
   await page.goto(origin + which.address);
   await which.start(page);
-  await page.emulateCPUThrottling(rate > 1 ? rate : null);
+  if (rate > 1) {
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setCPUThrottlingRate', {rate});
+  }
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const figures = await measure(page);
   await page.close();
