@@ -40,13 +40,14 @@ int main(int argc, char** argv) {
   const DemoArguments parsed = parseDemoArguments(argc, argv);
   switch (parsed.outcome) {
     case DemoArguments::Outcome::kHelp:
-      std::fputs(kDemoUsage, stdout);
+      std::fputs(formatUsage(demoUsage()).c_str(), stdout);
       return 0;
     case DemoArguments::Outcome::kVersion:
       std::printf("sanddemo %s\n", kDemoVersion);
       return 0;
     case DemoArguments::Outcome::kRefused:
-      std::fprintf(stderr, "sanddemo: %s\n%s", parsed.problem.c_str(), kDemoUsage);
+      std::fprintf(stderr, "sanddemo: %s\n%s", parsed.problem.c_str(),
+                   formatUsage(demoUsage()).c_str());
       return 2;
     case DemoArguments::Outcome::kRun:
       break;

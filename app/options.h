@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/usage_text.h"
+
 struct DemoOptions {
   bool window = false;  // a 1024 x 768 window instead of full screen
   bool vsync = true;    // frames wait for the display's refresh
@@ -17,7 +19,7 @@ struct DemoArguments {
   std::string problem;  // kRefused: what is wrong, in one line
 };
 
-extern const char kDemoUsage[];
+const UsageText& demoUsage();      // what --help prints, and the manual page
 extern const char kDemoVersion[];  // the project's version, from the build
 
 DemoArguments parseDemoArguments(int argc, const char* const* argv);

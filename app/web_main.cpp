@@ -8,6 +8,7 @@
 // and the box's spin all stand still and go on together from where they
 // stood, without the desktop's catch-up of the time missed. The canvas has
 // as many pixels as the screen shows (useCanvasSize), the picture the same.
+// The page reads the music position the frames draw from (demoDrawnMusicMs).
 // With --frame K --fps N (the page's ?frame=K&fps=N) it shows frame K of a
 // capture at N fps instead, through the capture's virtual clocks, with no
 // sound: a preview and test aid.
@@ -38,6 +39,21 @@ bool paused = false;        // while the tab is hidden
 uint32_t startTicks = 0;    // SDL_GetTicks at the start click, moved on by each pause
 uint32_t pausedTicks = 0;   // SDL_GetTicks at the pause
 int32_t largestStepMs = 0;  // of the simulation in one frame, since last asked
+int32_t drawnMusicMs = 0;   // the music position the last frame drew from, 0 when stopped
+MusicClock sourceMusicClock = nullptr;
+
+// The seam's music clock, noting what it gave the frame.
+int32_t noteDrawnMusicMs(FSOUND_STREAM* stream) {
+  drawnMusicMs = sourceMusicClock(stream);
+  return drawnMusicMs;
+}
+
+// From here on the frames' music position is noted for the page, from
+// whichever clock the seam holds now.
+void noteMusicClock() {
+  sourceMusicClock = musicClock;
+  musicClock = noteDrawnMusicMs;
+}
 
 // The demo's timer counts from the start click, as the desktop's counts from
 // start-up, so every start spins the box and scrolls the credits afresh.
@@ -52,6 +68,11 @@ void openCanvas() {
   requestGlAttributes(kScreenColorBits);
   if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, 0, SDL_OPENGL) == nullptr) {
     failVideo("Video mode set failed: %s\n");
+  }
+  // Emscripten's SDL sets the mode even when the browser gives the canvas no
+  // WebGL; the first GL call would then throw.
+  if (emscripten_webgl_get_current_context() == 0) {
+    failVideo("Video mode set failed: the browser gives the canvas no WebGL context\n");
   }
 }
 
@@ -86,6 +107,7 @@ void prepareFrame(int64_t frame, int fps) {
   StreamDecoder music;
   const int64_t trackUs = music.open(kMusicFile) ? trackMicros(music) : 0;
   useFrameClocks();
+  noteMusicClock();
   for (int64_t k = 0; k + 1 < frame; ++k) {
     setFrameClocks(k, fps, trackUs);
     passFrame();
@@ -114,6 +136,7 @@ EMSCRIPTEN_KEEPALIVE void startDemo() {
   SDL_FreeSurface(buildGrainFieldFromPicture(kSandPictureFile));
   scrollStartTicks = 0;
   startTicks = SDL_GetTicks();
+  drawnMusicMs = 0;
   FSOUND_Stream_Play(0, musicStream);
   running = true;
 }
@@ -125,6 +148,7 @@ EMSCRIPTEN_KEEPALIVE void stopDemo() {
   running = false;
   resumeIfPaused();
   FSOUND_Stream_Stop(musicStream);
+  drawnMusicMs = 0;
   EM_ASM({
     if (Module.onDemoStopped)
       Module.onDemoStopped();
@@ -158,6 +182,11 @@ EMSCRIPTEN_KEEPALIVE void useCanvasSize() {
 // The music position the demo sees now, in ms: what the page's tests watch.
 EMSCRIPTEN_KEEPALIVE int32_t demoMusicMs() {
   return FSOUND_Stream_GetTime(musicStream);
+}
+
+// The music position the last frame drew from, in ms; 0 on the start screen.
+EMSCRIPTEN_KEEPALIVE int32_t demoDrawnMusicMs() {
+  return drawnMusicMs;
 }
 
 // The most simulated time one frame has run since the last call, in ms.
@@ -202,6 +231,7 @@ int main(int argc, char** argv) {
     renderFrame();
   } else {
     tickClock = ticksSinceStart;
+    noteMusicClock();
   }
   EM_ASM(
       {

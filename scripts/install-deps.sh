@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
   ffmpeg strace
-  dpkg-dev lintian help2man
+  dpkg-dev lintian man-db
   "$@"
 )
 

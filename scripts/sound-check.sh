@@ -132,7 +132,7 @@ fi
 # Everything started from here is ours: its PID is kept, and at exit each one
 # still running is stopped, then the folder goes.
 work=$(mktemp -d)
-pulse_pid="" xvfb_pid="" recorder_pid="" target_pid="" server_pid="" chromium_pid=""
+sound_server_pid="" xvfb_pid="" recorder_pid="" target_pid="" server_pid="" chromium_pid=""
 load_pids=()
 wine_prefix=${WINE_RUN_PREFIX:-$root/build-windows/wine}
 wine_running=0
@@ -164,7 +164,7 @@ cleanup() {
   if ((wine_running)); then
     WINEPREFIX=$wine_prefix timeout -k 5 10 wineserver -k 2>/dev/null
   fi
-  stop "$pulse_pid" "$xvfb_pid"
+  stop "$sound_server_pid" "$xvfb_pid"
   rm -rf "$work"
   exit "$status"
 }
@@ -193,28 +193,14 @@ either() {
   shift
   "$@" || ended "$pid"
 }
-server_answers() { pactl info >/dev/null 2>&1; }
 sound_playing() { [[ -n "$(pactl list short sink-inputs)" ]]; }
 serving() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# The sound server: a null sink "rec" at 44.1 kHz, its socket and cookie in a
-# private runtime folder. Root is warned by pulseaudio but served.
-export XDG_RUNTIME_DIR=$work/runtime
-export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-export PULSE_COOKIE=$XDG_RUNTIME_DIR/cookie
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-XDG_CONFIG_HOME=$XDG_RUNTIME_DIR/config pulseaudio -n --daemonize=no --system=no \
-  --exit-idle-time=-1 --disallow-exit --log-target=stderr \
-  -L "module-native-protocol-unix auth-anonymous=1" \
-  -L "module-null-sink sink_name=rec rate=44100" -L module-always-sink \
-  >"$work/pulseaudio.log" 2>&1 &
-pulse_pid=$!
-if ! poll 20 server_answers; then
-  cat "$work/pulseaudio.log" >&2
-  fail "the check's own PulseAudio server did not answer within 20 s"
-fi
-pactl set-default-sink rec
+# The sound server (scripts/sound-server.sh): a null sink "rec" at 44.1 kHz
+# in a private runtime folder.
+# shellcheck source=scripts/sound-server.sh
+source "$root/scripts/sound-server.sh"
+start_sound_server "$work" || fail "the check's own PulseAudio server did not answer within 20 s"
 
 # The display: the first of :71 to :79 that is free.
 unset WAYLAND_DISPLAY

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test: a bounded
 # fuzzing run of the font metrics reader first, then the test suite, the
 # browser build's tests and the Windows build's (under wine) included, then
-# the short sound check (15 s of the Linux build heard under load). It
+# the Debian package built twice and compared byte for byte, then the short
+# sound check (15 s of the Linux build heard under load). It
 # says what it is doing before each long step. FUZZ_SECONDS sets the fuzzing
 # time: 60 by default, as CI runs it; a local run may shorten it, and 0
 # leaves the fuzzing out.
@@ -33,5 +34,7 @@ else
 fi
 step "Running the test suite (a few minutes)"
 ctest --test-dir build --output-on-failure --timeout 300
+step "Building the Debian package twice, in two folders as two users, and comparing the bytes (scripts/release.sh --check --only deb; a few minutes)"
+scripts/release.sh --check --only deb --out build/release-check
 step "Hearing the demo for 15 s under load (scripts/sound-check.sh --short; fails only on a clear break)"
 scripts/sound-check.sh --short

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Takes docs/web-screenshot.png: the browser build's page in headless
-# Chromium at 1024 x 768, showing frame SECONDS x 1 of a 1 fps capture.
-# Needs scripts/web.sh --build-only first.
-# Usage: scripts/web-screenshot.sh [SECONDS] [OUT.png]
+# Chromium (or Firefox, with --browser firefox) at 1024 x 768 and a pixel
+# ratio of 1, showing frame SECONDS x 1 of a 1 fps capture. The browser is
+# driven by puppeteer-core (tests/web/screenshot.mjs), which sets the page's
+# size before it is first laid out: the frame preview is drawn once, at the
+# canvas's size then. Needs scripts/web.sh --build-only first.
+# Usage: scripts/web-screenshot.sh [--browser chromium|firefox] [SECONDS] [OUT.png]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+browser=chromium
+if [[ "${1:-}" == --browser ]]; then
+  [[ "${2:-}" == chromium || "${2:-}" == firefox ]] ||
+    { echo "web-screenshot.sh: --browser takes chromium or firefox" >&2; exit 2; }
+  browser=$2
+  shift 2
+fi
 seconds=${1:-40}
 out=$(realpath -m "${2:-$root/docs/web-screenshot.png}")
 site=$root/build-web/site
@@ -27,9 +37,6 @@ done
 grep -qs 'port [0-9]' "$work/server.log" || fail "the web server gave no port within 10 s"
 port=$(grep -o 'port [0-9]*' "$work/server.log" | head -n1 | cut -d' ' -f2)
 
-chromium --headless --no-sandbox --enable-unsafe-swiftshader --hide-scrollbars \
-  --disable-background-networking --disable-component-update --no-first-run \
-  --user-data-dir="$work/profile" --window-size=1024,768 --virtual-time-budget=10000 \
-  --screenshot="$out" "http://127.0.0.1:$port/?frame=$seconds&fps=1" 2>"$work/chromium.log" ||
-  { cat "$work/chromium.log" >&2; exit 1; }
-echo "Wrote $out"
+[[ -d "$root/tests/web/node_modules/puppeteer-core" ]] ||
+  fail "no puppeteer-core in tests/web/node_modules: run scripts/web.sh --build-only"
+node "$root/tests/web/screenshot.mjs" "$browser" "http://127.0.0.1:$port/?frame=$seconds&fps=1" "$out"

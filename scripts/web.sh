@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the demo for the browser into build-web/ and serves it, compressed,
 # on http://127.0.0.1:8000/. Installs what is missing first: Debian's
-# emscripten and chromium, the npm packages of the tests and the server
-# (pinned in tests/web/package-lock.json), and the libogg and libvorbis
+# emscripten, chromium, firefox-esr and pulseaudio (the browsers the tests
+# drive, and a sound server for them), the npm packages of the tests and the
+# server (pinned in tests/web/package-lock.json), and the libogg and libvorbis
 # sources, fetched as Debian source packages into build-web/sources with a
 # source list of its own, so the machine's apt configuration stays as it is.
 # Usage: scripts/web.sh [--port N] [--build-only]
@@ -22,7 +23,7 @@ while (($#)); do
       ;;
     --build-only) serve=0; shift ;;
     -h | --help)
-      sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *) echo "web.sh: unknown argument $1 (usage: scripts/web.sh [--port N] [--build-only])" >&2; exit 2 ;;
@@ -44,7 +45,7 @@ build=$root/build-web
 if ((serve)) && command -v python3 >/dev/null; then
   check_port
 fi
-packages=(emscripten chromium libstb-dev dpkg-dev python3)
+packages=(emscripten chromium firefox-esr pulseaudio pulseaudio-utils libstb-dev dpkg-dev python3)
 # Node.js comes with emscripten; npm only where the machine's Node.js has none.
 command -v npm >/dev/null || packages+=(npm)
 "$root/scripts/install-deps.sh" "${packages[@]}"

@@ -90,6 +90,13 @@ export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 export PKG_CONFIG_PATH=
 export CC=$host-gcc-posix CXX=$host-g++-posix
 export AR=$host-ar RANLIB=$host-ranlib STRIP=$host-strip
+# The same bytes from any folder, and SDL.dll hardened as the demo is:
+# paths in the objects taken from the source root, no link time in the
+# DLL's header, address space layout randomisation and no execution of data.
+# CPPFLAGS rather than CFLAGS, which the libraries' configure scripts set
+# their optimisation in.
+export CPPFLAGS="-ffile-prefix-map=$root=."
+export LDFLAGS="-Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va"
 configure=(--host="$host" --prefix="$prefix")
 
 build() { # NAME SOURCE_DIR CONFIGURE_OPTION...
@@ -129,7 +136,9 @@ grep -q "FILEVERSION ${sdl_commas// /}" "$sdl/src/main/win32/version.rc" ||
 step sdl-configure in_dir "$sdl" ./configure "${configure[@]}" --disable-static
 step sdl-make make -C "$sdl" -j2
 step sdl-install make -C "$sdl" install
-step sdl-strip "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
+# strip writes the time into a PE header it rewrites, unless given one: none,
+# as the linker left it.
+step sdl-strip env SOURCE_DATE_EPOCH=0 "$host-strip" --strip-unneeded "$prefix/bin/SDL.dll"
 
 # Their licences go with them into the demo's packages.
 licences=$prefix/share/licences

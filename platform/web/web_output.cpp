@@ -4,18 +4,32 @@
 // from a timer with buffers scheduled back to back on the context's clock.
 // The context plays what is scheduled on its own thread, so a lead of a
 // second or more keeps the sound whole through a long task on the page's
-// thread, and the lead grows when the timer has been seen to run later.
+// thread, and the lead grows when the timer has been seen to run later. The
+// context is asked for the largest buffers the browser gives (about 0.2 s):
+// with its default 10 ms ones the browser's own audio threads break the
+// sound up as soon as the machine is busy, while the clock below keeps the
+// sand in step with what is heard whatever the latency.
 //
-// The sound layer's clock is the page's: the context's current time less the
-// output latency it reports (the time of the sound being heard), plus the
-// real time the context has spent stopped behind our back. So each buffer's
-// stamp is the time it is scheduled at, on that clock. While the browser
-// holds the context suspended or interrupted by itself, the clock goes on in
-// real time and the buffers after the moment it stopped are not heard: the
-// position stands, then the sound layer carries it on in real time as over a
-// stalled device, with its line. When the context runs again, the buffers it
-// kept are heard that much later; or, once the position has been carried on,
-// they are dropped and the music goes on from where the position stands.
+// The sound layer's clock is the page's: the context time being heard, plus
+// the real time the context has spent stopped behind our back. So each
+// buffer's stamp is the time it is scheduled at, on that clock. The context
+// time heard is its current time less its base and output latencies; since
+// the current time moves a buffer at a time, between its steps the clock runs
+// on page time from where the browser's own account of its output's timing
+// puts it. Latency and timing are read seldom (some browsers lock their sound
+// backend to answer) and a new reading is eased in, so the clock neither
+// jumps nor runs back.
+//
+// While the browser holds the context suspended or interrupted by itself,
+// the clock goes on in real time and the buffers after the moment it stopped
+// are not heard: the position stands, then the sound layer carries it on in
+// real time as over a stalled device, with its line. A context asked to run
+// that has not started a second later counts as stopped from the asking: a
+// browser without a sound device may never start it. When the context runs
+// again, the buffers it kept are heard that much later; or, once the position
+// has been carried on, they are dropped and the music goes on from where the
+// position stands.
+//
 // Our own pause (the page's hidden tab, platform/web/web_audio.h) suspends the
 // context and the clock with it: the position stands still until it resumes.
 #include <emscripten.h>
@@ -57,9 +71,15 @@ int64_t pausedAtUs = -1;  // -1 while not paused
 // 16-bit stereo, `startSeconds` on the page clock.
 EM_JS(int, openContext, (int rate, int frames), {
   var Context = window.AudioContext || window.webkitAudioContext;
+  // Firefox takes a lock of its sound backend to answer outputLatency and
+  // getOutputTimestamp(), and its page thread can wait on it for good even
+  // when asked once a second: there the clock goes by the base latency
+  // alone, with the context's own buffers, which its time moves in small
+  // steps over.
+  var outputReadsBlock = navigator.userAgent.indexOf('Firefox/') >= 0;
   var context;
   try {
-    context = new Context();
+    context = new Context(outputReadsBlock ? {} : {latencyHint: 0.2});
   } catch (error) {
     console.warn('Web Audio: ' + error);
     return 0;
@@ -69,6 +89,11 @@ EM_JS(int, openContext, (int rate, int frames), {
   var kLateFactor = 2;       // the lead grows to this times the longest wait between feeds seen
   var kStartSeconds = 0.03;  // from now to the first buffer after a start or a gap
   var kFeedMs = 20;
+  var kReadMs = 1000;        // how seldom the output's latency and timing are read, once settled
+  var kSettleMs = 2000;      // from the context's start, its output's readings are taken at once...
+  var kSettleReadMs = 200;   // ...and read this often
+  var kEase = 0.05;          // s a new reading moves the clock by, per s
+  var kResumeWaitMs = 1000;  // a context asked to run that has not by then is taken as stopped
   var audio = {
     context: context,
     nextTime: 0,  // context time of the next buffer's start; 0 when none is scheduled
@@ -77,13 +102,72 @@ EM_JS(int, openContext, (int rate, int frames), {
     lastFeedMs: 0,  // performance.now() of the last feed of a running context, 0 for none
     wanted: true,   // false while our own pause holds the context suspended
     resuming: context.state !== 'running',  // our resume is on its way
+    resumeAskedMs: performance.now(),
+    readMs: -Infinity,  // performance.now() of the last reading of the output
+    runningSinceMs: -Infinity,  // performance.now() the context was last seen to start running
+    wasRunning: false,
+    latency: 0,         // s from rendering to hearing that the clock takes off now
+    latencyRead: 0,     // s, the last reading, which `latency` eases towards
+    latencyAt: 0,       // context time `latency` was last eased at
+    block: 0.02,        // s of context time rendered at a time
+    placed: false,      // `offset` holds a reading of the running context's output
+    offset: 0,          // s, heard context time less page time, by the last reading
+    correction: 0,      // s, what eases out of the clock since that reading moved it
+    easedAt: 0,         // page time `correction` was last eased at, s
+    lastHeard: -Infinity,  // what the clock said last: it never runs back
     carried: 0,     // page clock less heard context time, s
     countingMs: -1,  // performance.now() since which the clock counts real time itself, or -1
     cutSeconds: NaN,  // page clock time the context stopped behind our back, while it has not run again
     cutHeard: 0       // heard context time it stopped at, s
   };
+  // Reads the latency, the context's base latency plus its output latency,
+  // and where the browser tells it, which context time its output plays at
+  // which page time. A browser's first answers after its context starts may
+  // be some way off, so these are taken as they are until its output has
+  // settled; later ones ease in.
+  audio.readOutput = function() {
+    var output = outputReadsBlock ? 0 : context.outputLatency || 0;
+    audio.readMs = performance.now();
+    var settling = audio.readMs - audio.runningSinceMs < kSettleMs;
+    audio.block = Math.max(context.baseLatency || 0, 0.02);
+    audio.latencyRead = (context.baseLatency || 0) + output;
+    if (settling || context.currentTime === 0)
+      audio.latency = audio.latencyRead;
+    if (outputReadsBlock || !context.getOutputTimestamp || context.state !== 'running')
+      return;
+    var timing = context.getOutputTimestamp();
+    if (!(timing.performanceTime > 0 && timing.contextTime > 0))
+      return;
+    var offset = timing.contextTime - timing.performanceTime / 1000;
+    audio.correction = audio.placed && !settling ? audio.offset + audio.correction - offset : 0;
+    audio.offset = offset;
+    audio.placed = true;
+  };
+  // Context time being heard now. The context's time moves in steps of a
+  // block as its buffers are rendered; where the browser tells its output's
+  // timing, the clock runs on page time from there between the steps.
   audio.heard = function() {
-    return context.currentTime - (context.outputLatency || context.baseLatency || 0);
+    var time = context.currentTime;
+    var nowS = performance.now() / 1000;
+    var step = kEase * Math.max(0, time - audio.latencyAt);
+    audio.latencyAt = time;
+    audio.latency += Math.max(-step, Math.min(step, audio.latencyRead - audio.latency));
+    var heard = time - audio.latency;
+    if (context.state !== 'running') {
+      audio.placed = false;
+    } else if (audio.placed) {
+      var ease = kEase * Math.max(0, nowS - audio.easedAt);
+      audio.correction -= Math.max(-ease, Math.min(ease, audio.correction));
+      // Never past what the context has handed on to its output: a reading
+      // that placed the clock later is taken back to that. Between steps the
+      // clock runs on through the output's buffers, as their sound does.
+      var rendered = time - audio.block;
+      audio.correction = Math.min(audio.correction, rendered - nowS - audio.offset);
+      heard = nowS + audio.offset + audio.correction;
+    }
+    audio.easedAt = nowS;
+    audio.lastHeard = Math.max(audio.lastHeard, heard);
+    return audio.lastHeard;
   };
   audio.stopCounting = function() {
     audio.carried += audio.cutHeard + (performance.now() - audio.countingMs) / 1000 - audio.heard();
@@ -93,14 +177,19 @@ EM_JS(int, openContext, (int rate, int frames), {
   // clock; calls no C++, as it runs inside the sound layer's clock reads.
   audio.look = function() {
     var running = context.state === 'running';
-    if (running)
+    var nowMs = performance.now();
+    if (running && !audio.wasRunning)
+      audio.runningSinceMs = nowMs;
+    audio.wasRunning = running;
+    var gaveUp = audio.resuming && nowMs - audio.resumeAskedMs > kResumeWaitMs;
+    if (running || gaveUp)
       audio.resuming = false;
     var counting = !running && audio.wanted && !audio.resuming;
     if (counting && audio.countingMs < 0) {
       audio.cutHeard = audio.heard();
       if (isNaN(audio.cutSeconds))
         audio.cutSeconds = audio.cutHeard + audio.carried;
-      audio.countingMs = performance.now();
+      audio.countingMs = gaveUp ? audio.resumeAskedMs : nowMs;
     } else if (!running && !counting && audio.countingMs >= 0) {
       audio.stopCounting();
     }
@@ -140,6 +229,9 @@ EM_JS(int, openContext, (int rate, int frames), {
       return;
     }
     var nowMs = performance.now();
+    var settling = nowMs - audio.runningSinceMs < kSettleMs;
+    if (nowMs - audio.readMs >= (settling ? kSettleReadMs : kReadMs))
+      audio.readOutput();
     if (audio.lastFeedMs > 0) {
       var late = kLateFactor * (nowMs - audio.lastFeedMs) / 1000;
       audio.leadSeconds = Math.min(kMaxLeadSeconds, Math.max(audio.leadSeconds, late));
@@ -169,7 +261,12 @@ EM_JS(int, openContext, (int rate, int frames), {
     }
   };
   Module.sandAudio = audio;
-  context.addEventListener('statechange', audio.settle);
+  audio.readOutput();
+  context.addEventListener('statechange', function() {
+    audio.look();
+    audio.readOutput();
+    audio.settle();
+  });
   if (audio.resuming)
     context.resume().catch(function() { audio.resuming = false; });
   setInterval(audio.feed, kFeedMs);
@@ -212,6 +309,7 @@ EM_JS(void, setContextRunning, (int running), {
   audio.look();
   audio.wanted = running !== 0;
   audio.resuming = audio.wanted;
+  audio.resumeAskedMs = performance.now();
   audio.look();
   var asked = running ? audio.context.resume() : audio.context.suspend();
   asked.catch(function() {
@@ -372,7 +470,8 @@ void stopOnOutput(FSOUND_STREAM& stream) {
 
 // The buffer playing at `nowUs` is the newest that has started. While the
 // context is stopped behind our back, the latest heard is the one it stopped
-// in, as far as it played.
+// in, as far as it played, and so it stays until the first buffer scheduled
+// after it is heard.
 StampPair outputStamps(FSOUND_STREAM&, int64_t nowUs) {
   const double cut = cutSeconds();
   if (std::isfinite(cut)) {
@@ -383,6 +482,11 @@ StampPair outputStamps(FSOUND_STREAM&, int64_t nowUs) {
   int k = stampCount - 1;
   while (k > 0 && stamps[k].handedUs > nowUs) {
     --k;
+  }
+  // After a stall the music goes on from where the position was carried to,
+  // but is heard only a latency later: until then it is carried on still.
+  if (stalledAt(stamps[k], nowUs)) {
+    return {stamps[k], stamps[k]};
   }
   return {stamps[k], stamps[stampCount - 1]};
 }

@@ -8,7 +8,8 @@
 ; installer then starts itself again elevated, which Windows asks the user
 ; to confirm. Built by the Windows build's `packages` target with makensis,
 ; given:
-;   /DVERSION=x.y.z  /DSTAGE=<folder holding the files>  /DOUTFILE=<setup.exe>
+;   /DVERSION=x.y.z  /DOUTFILE=<setup.exe>
+;   /DINSTALL_LIST=<.nsh file with a File line for each file it installs>
 ;   /DFILELIST=<.nsh file with a Delete line for each of the staged files>
 ;   /DICON=<the demo's .ico>  /DPUBLISHER=<who publishes it>
 ; The 64-bit stub: the default 32-bit one would install into the 32-bit view
@@ -102,7 +103,7 @@ FunctionEnd
 Section
   SetRegView 64
   SetOutPath "$INSTDIR"
-  File /r "${STAGE}/*.*"
+  !include "${INSTALL_LIST}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   ; The shortcuts start the demo in the output path: its own folder.
   CreateShortcut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\sanddemo.exe" "" "$INSTDIR\sanddemo.exe" 0

@@ -268,20 +268,28 @@ TEST_F(DemoWindow, PackageHoldsItsFilesPassesLintianAndRunsUnpacked) {
 
   const std::string contents = runProcess({"/usr/bin/dpkg-deb", "--contents", deb}).out;
   for (const char* file :
-       {"/usr/bin/sanddemo", "/usr/bin/sandcapture", "/usr/" PROGRAM_DIR "/sanddemo",
-        "/usr/share/sanddemo/05sand06.bmp", "/usr/share/sanddemo/05font06.bmp",
-        "/usr/share/sanddemo/05font06.ini", "/usr/share/sanddemo/05reer06.ogg",
-        "/usr/share/applications/sanddemo.desktop",
+       {"/usr/bin/sanddemo", "/usr/bin/sandcapture", "/usr/bin/sandsim",
+        "/usr/" PROGRAM_DIR "/sanddemo", "/usr/share/sanddemo/05sand06.bmp",
+        "/usr/share/sanddemo/05font06.bmp", "/usr/share/sanddemo/05font06.ini",
+        "/usr/share/sanddemo/05reer06.ogg", "/usr/share/applications/sanddemo.desktop",
         "/usr/share/icons/hicolor/256x256/apps/sanddemo.png", "/usr/share/man/man6/sanddemo.6.gz",
-        "/usr/share/man/man1/sandcapture.1.gz", "/usr/share/doc/sanddemo/copyright"}) {
+        "/usr/share/man/man1/sandcapture.1.gz", "/usr/share/man/man1/sandsim.1.gz",
+        "/usr/share/doc/sanddemo/copyright"}) {
     EXPECT_NE(contents.find(std::string(".") + file + "\n"), std::string::npos) << file;
   }
   const std::string depends = runProcess({"/usr/bin/dpkg-deb", "--field", deb, "Depends"}).out;
   EXPECT_NE(depends.find("libvorbisfile3"), std::string::npos) << depends;
 
-  const ProcessResult lint = runProcess({"/usr/bin/lintian", "--fail-on", "error,warning", deb},
-                                        ProcessOptions{{}, "", "", 120});
+  // Pedantic and informational tags too: none on hardening, the manual
+  // pages or sections a package should not ship.
+  const ProcessResult lint =
+      runProcess({"/usr/bin/lintian", "-I", "--pedantic", "--fail-on", "error,warning", deb},
+                 ProcessOptions{{}, "", "", 120});
   EXPECT_EQ(lint.exitStatus, 0) << lint.out << lint.err;
+  for (const char* tag : {"hardening-", "manpage-", "binary-has-unneeded-section",
+                          "binary-without-manpage", "groff-message"}) {
+    EXPECT_EQ(lint.out.find(tag), std::string::npos) << tag << "\n" << lint.out;
+  }
 
   const std::string root = dir_ + "/unpacked";
   ASSERT_EQ(runProcess({"/usr/bin/dpkg-deb", "-x", deb, root}).exitStatus, 0);

@@ -6,9 +6,11 @@
 // installed or served.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -303,6 +305,193 @@ TEST_F(ScriptTest, WebLeavesASourcesFolderItDidNotMake) {
                             " holds files scripts/fetch-sources.sh did not fetch; left as it is "
                             "(empty it to fetch the sources again)\n");
   EXPECT_EQ(contents(sources), before);
+}
+
+// release.sh in a scratch repository whose build scripts are stand-ins that
+// write their packages at once: what it writes where, and what it leaves
+// when something is missing or fails.
+class Release : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    script_ = copyScript("release.sh");
+    fs::create_directories(root_ + "/cmake");
+    writeFile(root_ + "/cmake", "version.cmake", "set(SAND_VERSION 1.0.0)\n");
+    // The Windows stand-in writes where it runs and under which umask, which
+    // a second build elsewhere does not write alike.
+    writeProgram(root_ + "/scripts/package.sh",
+                 "cd \"$(dirname \"$0\")/..\" && mkdir -p build\n"
+                 "echo \"deb of $SOURCE_DATE_EPOCH\" >build/sanddemo_1.0.0_amd64.deb\n");
+    writeProgram(
+        root_ + "/scripts/windows.sh",
+        "cd \"$(dirname \"$0\")/..\" && mkdir -p build-windows\n"
+        "echo \"zip built in $PWD, umask $(umask)\" >build-windows/sanddemo-1.0.0-win64.zip\n"
+        "echo setup >build-windows/sanddemo-1.0.0-win64-setup.exe\n");
+    writeProgram(root_ + "/scripts/web.sh",
+                 "cd \"$(dirname \"$0\")/..\" && mkdir -p build-web/site\n"
+                 "[ -z \"$FAIL_WEB\" ] || { echo 'emcc: the page does not link'; exit 1; }\n"
+                 "echo page >build-web/site/index.html\n");
+    for (const char* tool : {"cmake",
+                             "ninja",
+                             "c++",
+                             "objcopy",
+                             "dpkg-deb",
+                             "dpkg-shlibdeps",
+                             "dpkg-buildflags",
+                             "lintian",
+                             "man",
+                             "x86_64-w64-mingw32-g++-posix",
+                             "x86_64-w64-mingw32-gcc-posix",
+                             "makensis",
+                             "zip",
+                             "dpkg-source",
+                             "apt-get",
+                             "make",
+                             "patch",
+                             "emcc",
+                             "node",
+                             "npm"}) {
+      fakeProgram(tool, "exit 0\n");
+    }
+    for (const std::vector<std::string>& git :
+         {std::vector<std::string>{"init", "-q"},
+          {"add", "-A", "cmake", "scripts"},
+          {"-c", "user.name=Test", "-c", "user.email=test@example.org", "commit", "-q", "-m",
+           "First"}}) {
+      std::vector<std::string> command = {"/usr/bin/git", "-C", root_};
+      command.insert(command.end(), git.begin(), git.end());
+      const ProcessResult result =
+          runProcess(command, ProcessOptions{{{"GIT_COMMITTER_DATE", "@1700000000 +0000"},
+                                              {"GIT_AUTHOR_DATE", "@1700000000 +0000"}},
+                                             "",
+                                             "",
+                                             60});
+      ASSERT_EQ(result.exitStatus, 0) << result.err;
+    }
+  }
+
+  ProcessResult release(const std::vector<std::string>& arguments,
+                        std::vector<std::pair<std::string, std::string>> environment = {}) {
+    std::vector<std::string> command = {script_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    // The second build of --check as this user, not one made for it.
+    environment.push_back({"RELEASE_CHECK_USER", getpwuid(getuid())->pw_name});
+    return run(command, environment);
+  }
+
+  // Every file in the release folder, SHA256SUMS last.
+  std::vector<std::string> releaseFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(releaseDir())) {
+      names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string releaseDir() const { return root_ + "/release/1.0.0"; }
+
+  std::string script_;
+};
+
+TEST_F(Release, WritesEveryArtefactWithItsSumsAndSizes) {
+  const ProcessResult result = release({});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(releaseFiles(),
+            (std::vector<std::string>{"SHA256SUMS", "sanddemo-1.0.0-web.tar.gz",
+                                      "sanddemo-1.0.0-win64-setup.exe", "sanddemo-1.0.0-win64.zip",
+                                      "sanddemo-1.0.0.tar.gz", "sanddemo_1.0.0_amd64.deb"}));
+  EXPECT_EQ(readFile(releaseDir() + "/sanddemo_1.0.0_amd64.deb"), "deb of 1700000000\n");
+  const ProcessResult sums = runProcess({"/usr/bin/sha256sum", "-c", "--strict", "SHA256SUMS"},
+                                        ProcessOptions{{}, releaseDir(), "", 60});
+  EXPECT_EQ(sums.exitStatus, 0) << sums.out << sums.err;
+  EXPECT_EQ(std::count(sums.out.begin(), sums.out.end(), '\n'), 5) << sums.out;
+  // The source tarball holds the committed files under the release's name.
+  const ProcessResult listing =
+      runProcess({"/usr/bin/tar", "-tzf", releaseDir() + "/sanddemo-1.0.0.tar.gz"});
+  EXPECT_NE(listing.out.find("sanddemo-1.0.0/cmake/version.cmake\n"), std::string::npos)
+      << listing.out;
+  // One line for each file, with its size.
+  EXPECT_NE(result.out.find("  sanddemo_1.0.0_amd64.deb"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" 18 bytes\n"), std::string::npos) << result.out;
+  EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+TEST_F(Release, NamesAMissingToolAndItsPackageInOneLine) {
+  fs::remove(root_ + "/bin/makensis");
+  fs::remove(root_ + "/bin/emcc");
+  // Only the stand-ins and what runs before the check are on PATH.
+  for (const char* tool : {"git", "tar", "gzip", "sha256sum"}) {
+    fakeProgram(tool, "exit 0\n");
+  }
+  fs::create_directories(root_ + "/basics");
+  for (const char* tool : {"bash", "dirname"}) {
+    fs::create_symlink(std::string("/usr/bin/") + tool, root_ + "/basics/" + tool);
+  }
+  ProcessOptions options;
+  options.environment = {{"PATH", root_ + "/bin:" + root_ + "/basics"}, {"TMPDIR", root_ + "/tmp"}};
+  const ProcessResult result = runProcess({script_}, options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err,
+            "release.sh: missing makensis (nsis), emcc (emscripten): install with "
+            "scripts/install-deps.sh nsis emscripten\n");
+  EXPECT_FALSE(fs::exists(root_ + "/release"));
+  EXPECT_TRUE(temporaryFolderEmpty());
+}
+
+// A build that fails leaves the release made before as it was, and nothing
+// half made beside it; a folder holding files of someone else's is not
+// replaced.
+TEST_F(Release, LeavesTheReleaseThereWhenABuildFailsAndSomeonesFolderAlone) {
+  ASSERT_EQ(release({}).exitStatus, 0);
+  const std::map<std::string, std::string> before = contents(releaseDir());
+  const ProcessResult failed = release({}, {{"FAIL_WEB", "1"}});
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_NE(failed.err.find("emcc: the page does not link\n"
+                            "release.sh: Building the browser site (scripts/web.sh --build-only) "
+                            "failed (the end of its log is above)\n"),
+            std::string::npos)
+      << failed.err;
+  EXPECT_EQ(contents(releaseDir()), before);
+  EXPECT_EQ(contents(root_ + "/release").size(), before.size() + 1) << "only release/1.0.0";
+  EXPECT_TRUE(temporaryFolderEmpty());
+
+  writeFile(releaseDir(), "notes.txt", "someone's notes\n");
+  const std::map<std::string, std::string> someones = contents(releaseDir());
+  const ProcessResult refused = release({});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.err, "release.sh: " + releaseDir() +
+                             " holds files that are not a release's; left as it is (move it "
+                             "away to release there)\n");
+  EXPECT_EQ(contents(releaseDir()), someones);
+}
+
+// --check builds again elsewhere and compares: the same bytes pass, and a
+// package that records where it was built is named with the first byte
+// that differs.
+TEST_F(Release, CheckComparesASecondBuildByteForByte) {
+  const std::string out = root_ + "/part";
+  const ProcessResult same = release({"--check", "--only", "deb,source", "--out", out});
+  EXPECT_EQ(same.exitStatus, 0) << same.err;
+  EXPECT_NE(same.out.find("  sanddemo_1.0.0_amd64.deb                 same bytes\n"
+                          "  sanddemo-1.0.0.tar.gz                    same bytes\n"
+                          "  SHA256SUMS                               same bytes\n"
+                          "All 3 files the same, byte for byte.\n"),
+            std::string::npos)
+      << same.out;
+
+  const ProcessResult differ = release({"--check", "--only", "windows", "--out", out});
+  EXPECT_EQ(differ.exitStatus, 1);
+  EXPECT_NE(differ.out.find("  sanddemo-1.0.0-win64.zip                 DIFFERENT from byte "),
+            std::string::npos)
+      << differ.out;
+  EXPECT_NE(differ.out.find("  sanddemo-1.0.0-win64-setup.exe           same bytes\n"),
+            std::string::npos)
+      << differ.out;
+  EXPECT_NE(differ.err.find("release.sh: 2 of 3 files differ between the two builds\n"),
+            std::string::npos)
+      << differ.err;
+  EXPECT_TRUE(temporaryFolderEmpty());
 }
 
 }  // namespace

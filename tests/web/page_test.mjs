@@ -1,13 +1,18 @@
-// The browser build in Debian's Chromium, headless with WebGL on the
-// processor and the browser's default autoplay policy: the start screen, the
-// sound unlocked by the first click, the moving sand, Escape back to the
-// start screen and a fresh start, a hidden tab pausing music and sand
-// together, the music whole through a busy page and carried on over a
-// context the browser stops by itself (heard through a tap on the page's
-// sound, tests/web/audio_tap.js), the 4:3 canvas at any window size and on a phone, frame previews
-// against sandcapture's pictures (on a sharp screen too), pages whose data
-// files are missing, and the compressed files scripts/web.sh's server sends.
-// Usage: node page_test.mjs SITE_DIR SANDCAPTURE DATA_DIR
+// The browser build in Debian's Chromium or Firefox ESR, headless with WebGL
+// on the processor and the browser's default autoplay policy: the start
+// screen, the sound unlocked by the first click, the moving sand and the
+// position it is drawn from, Escape back to the start screen and a fresh
+// start, a hidden tab pausing music and sand together, the music whole
+// through a busy page and carried on over a context the browser stops by
+// itself or never starts (heard through a tap on the page's sound,
+// tests/web/audio_tap.js), the output latency read seldom and eased in, the
+// 4:3 canvas at any window size, at a new pixel ratio and on a phone, a
+// browser or a canvas without WebGL, frame previews against sandcapture's
+// pictures (on a sharp screen too) and scripts/web-screenshot.sh's against
+// the committed one, pages whose data files are missing, and the compressed
+// files scripts/web.sh's server sends.
+// Usage: node page_test.mjs BROWSER SITE_DIR SANDCAPTURE DATA_DIR
+//   BROWSER: chromium or firefox (tests/web/browsers.mjs)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -15,11 +20,13 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {after, before, test} from 'node:test';
+import {after, afterEach, before, test} from 'node:test';
 import {PNG} from 'pngjs';
-import puppeteer from 'puppeteer-core';
 
-const [siteDir, sandcapture, dataDir] = process.argv.slice(2);
+import {launch, versionOf} from './browsers.mjs';
+import {serveSite} from './site_server.mjs';
+
+const [browserName, siteDir, sandcapture, dataDir] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const kTap = fs.readFileSync(path.join(root, 'tests/web/audio_tap.js'), 'utf8');
 const kStallLine =
@@ -49,7 +56,6 @@ const kPreviewFrames = [
   {frame: 80, what: 'a settled pile with credits, on a sharp screen', ratio: 2},
 ];
 
-const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 // /missing-X/ serves the site without the data files named by X.
 const kMissing = {
   'missing-sand': ['05sand06.bmp'],
@@ -57,27 +63,15 @@ const kMissing = {
   'missing-font-picture': ['05font06.bmp'],
 };
 
-let server;
+let site;
 let origin;
 let browser;
 let work;
 
-function serve(request, response) {
-  const parts = new URL(request.url, 'http://x').pathname.split('/').filter(Boolean);
-  const missing = kMissing[parts[0]] ? kMissing[parts.shift()] : [];
-  const name = parts.join('/') || 'index.html';
-  const file = path.join(siteDir, path.normalize(name));
-  if (missing.includes(name) || !file.startsWith(siteDir) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-  fs.createReadStream(file).pipe(response);
-}
-
-async function openPage(address, viewport = {}, {tap = false} = {}) {
-  const page = await browser.newPage();
+async function openPage(address, viewport = {}, {tap = false, script = null, on = browser} = {}) {
+  const page = await on.newPage();
   if (tap) await page.evaluateOnNewDocument(kTap);
+  if (script) await page.evaluateOnNewDocument(script);
   await page.setViewport({width: kWidth, height: kHeight, ...viewport});
   page.problems = [];
   page.warnings = [];  // the demo's own lines on standard error go to the console as warnings
@@ -100,13 +94,20 @@ function waitForState(page, state) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const musicMs = (page) => page.evaluate(() => Module._demoMusicMs());
+const drawnMusicMs = (page) => page.evaluate(() => sandDemoMusicMs());
 const audioState = (page) => page.evaluate(() => sandAudioState());
-// The music position and the context time of the sound heard, at one moment.
-const heardNow = (page) => page.evaluate(() => {
+// The music position and the context time of the sound heard, at one
+// moment: the browser's own account of what its output plays when.
+// Firefox may wait for good on the lock its answer takes: there the heard
+// time is the context's time less its base latency, as the page takes it.
+const heardNow = (page) => page.evaluate((askOutput) => {
   const context = Module.sandAudio.context;
-  return {musicMs: Module._demoMusicMs(), atMs: performance.now(), context: context.state,
-    heardS: context.currentTime - (context.outputLatency || context.baseLatency || 0)};
-});
+  const atMs = performance.now();
+  const output = askOutput ? context.getOutputTimestamp()
+                           : {contextTime: context.currentTime - context.baseLatency, performanceTime: atMs};
+  return {musicMs: Module._demoMusicMs(), atMs, context: context.state,
+    heardS: output.contextTime + (atMs - output.performanceTime) / 1000};
+}, browserName !== 'firefox');
 const canvasRect = (page) => page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
 const visible = (page, selector) => page.$eval(selector, (element) => !element.hidden);
 const fullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
@@ -204,22 +205,41 @@ function assertFitted(rect, width, height) {
   assert.ok(Math.abs(rect.top - (height - rect.bottom)) <= 1, `centred down: ${where}`);
 }
 
+// A call on a page that does not answer fails its test within a minute.
+const kProtocolTimeoutMs = 60000;
+const kSettleMs = 15000;
+
 before(async () => {
-  server = http.createServer(serve);
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}/`;
-  browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--disable-background-networking', '--disable-component-update', '--no-first-run',
-      '--disable-gpu-vsync'],
-  });
+  site = await serveSite(siteDir, kMissing);
+  origin = site.origin;
+  browser = await launch(browserName, {protocolTimeout: kProtocolTimeoutMs});
+  console.log(`# ${await versionOf(browser, browserName)}`);
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'sand-web-'));
+});
+
+// Each test starts with no page of another's left running (one that failed
+// leaves its page behind, perhaps in full screen), and with a browser that
+// answers: a page whose thread hangs can take its browser with it, which
+// then makes way for a new one.
+afterEach(async () => {
+  const settle = async () => {
+    for (const page of await browser.pages()) {
+      if (page.url() !== 'about:blank') await page.close();
+    }
+    await (await browser.newPage()).close();
+    return true;
+  };
+  const settled = await Promise.race([settle().catch(() => false), pause(kSettleMs).then(() => false)]);
+  if (!settled) {
+    console.log(`# ${browserName} did not answer after that test: a new one for the next`);
+    browser.process()?.kill('SIGKILL');
+    browser = await launch(browserName, {protocolTimeout: kProtocolTimeoutMs});
+  }
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  site?.close();
   if (work) fs.rmSync(work, {recursive: true, force: true});
 });
 
@@ -231,6 +251,7 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.deepEqual(await canvasRect(page),
     {x: 0, y: 0, left: 0, top: 0, width: kWidth, height: kHeight, right: kWidth, bottom: kHeight});
   assert.equal(await musicMs(page), 0, 'no music before the start');
+  assert.equal(await drawnMusicMs(page), 0, 'none drawn before the start');
   assert.notEqual(await audioState(page), 'running', 'no sound before the viewer asks for it');
 
   await page.click('#start');
@@ -239,10 +260,14 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.ok(!(await visible(page, '#start')));
   assert.ok(await fullScreen(page), 'the start asks for full screen, which this browser allows');
   // The position comes from the buffers scheduled on the audio context and
-  // its clock: both must keep moving on, through a running context.
+  // its clock: both must keep moving on, through a running context (which
+  // some browsers take a second or two to start), and the frames draw from
+  // it, a frame or so behind.
+  await page.waitForFunction(() => sandAudioState() === 'running', {timeout: 5000});
   const samples = [];
   for (let k = 0; k < 4; ++k) {
     samples.push(await page.evaluate(() => ({
+      drawnMs: sandDemoMusicMs(),
       musicMs: Module._demoMusicMs(),
       scheduledS: Module.sandAudio.nextTime,
       context: sandAudioState(),
@@ -253,6 +278,9 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
     const [before, now] = [samples[k - 1], samples[k]];
     assert.equal(now.context, 'running');
     assert.ok(now.musicMs > before.musicMs + 200, `music moves on: ${JSON.stringify(samples)}`);
+    assert.ok(now.drawnMs > before.drawnMs + 200, `the frames draw it: ${JSON.stringify(samples)}`);
+    assert.ok(now.drawnMs <= now.musicMs && now.musicMs - now.drawnMs < 500,
+      `a frame or so behind: ${JSON.stringify(samples)}`);
     assert.ok(now.scheduledS > before.scheduledS + 0.2, `buffers keep coming: ${JSON.stringify(samples)}`);
   }
 
@@ -267,8 +295,9 @@ test('a click starts sound and sand full screen; Escape returns to the start scr
   assert.ok(await visible(page, '#start'), 'Escape brings the start screen back');
   assert.ok(!(await fullScreen(page)), 'Escape leaves full screen');
   assert.equal(await musicMs(page), 0, 'Escape stops the music');
+  assert.equal(await drawnMusicMs(page), 0, 'and the start screen draws none');
 
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await waitForState(page, 'running');
   await pause(500);
   const restarted = await musicMs(page);
@@ -306,19 +335,24 @@ test('a hidden tab pauses music and sand together, and both go on from there', a
   await page.bringToFront();
   await other.close();
   await page.waitForFunction(() => !document.hidden && sandAudioState() === 'running', {timeout: 5000});
-  // Less what has played since the context resumed, by its own clock.
+  // Less what has played since the context resumed, by its own clock; what
+  // its buffers held as it was suspended still played out then, up to its
+  // latency.
   const atReturn = await sample();
+  const latencyMs = 1000 * await page.evaluate(() => Module.sandAudio.latency);
   const resumedAtMs = atReturn.musicMs - 1000 * (atReturn.contextS - beforeReturn.contextS);
-  assert.ok(Math.abs(resumedAtMs - atHiding.musicMs) < 100,
-    `the music goes on from where it was: ${JSON.stringify({atHiding, atReturn})}`);
+  assert.ok(Math.abs(resumedAtMs - atHiding.musicMs) < 100 + latencyMs,
+    `the music goes on from where it was: ${JSON.stringify({atHiding, atReturn, latencyMs})}`);
   await pause(1500);
   assert.equal(await page.evaluate(() => sandDemoState()), 'running', 'still running, not on the start screen');
   const later = await musicMs(page);
   assert.ok(later > atReturn.musicMs + 1000, `the music plays on: ${atReturn.musicMs} ms, then ${later} ms`);
   const largestStep = await page.evaluate(() => Module._demoLargestStepMs());
   // A catch-up would run the 3 s hidden in one frame; the first frames after
-  // the tab shows again may take 100 ms or so on the software renderer.
-  assert.ok(largestStep <= 250, `no catch-up burst: one frame ran ${largestStep} ms of the simulation`);
+  // the tab shows again may take 100 ms or so on the software renderer, and
+  // the first after the context resumes takes in what played out as it was
+  // suspended.
+  assert.ok(largestStep <= 250 + latencyMs, `no catch-up burst: one frame ran ${largestStep} ms of the simulation`);
   assert.deepEqual(page.warnings, [], 'our own pause is no stalled device');
   assert.deepEqual(page.problems, []);
   await page.close();
@@ -363,6 +397,8 @@ test('a context the browser stops by itself: the position carries on in real tim
   const resumed = await heardNow(page);
   assert.ok(resumed.musicMs - last.musicMs > resumed.atMs - last.atMs - 100,
     `it goes on from where real time took it: ${JSON.stringify({last, resumed})}`);
+  // The music rendered from there is heard a latency later.
+  await pause(1000 * await page.evaluate(() => Module.sandAudio.latency));
   await assertHeardAtPosition(page, 'once the context runs again');
 
   // Stopped for less than a stalled device takes, the position stands with
@@ -377,8 +413,94 @@ test('a context the browser stops by itself: the position carries on in real tim
     return {before, after};
   });
   assert.ok(held.after - held.before <= 5, `the position stands while stopped: ${JSON.stringify(held)}`);
+  await pause(500);  // past the stop in what the tap heard
   await assertHeardAtPosition(page, 'after a short stop');
   assert.deepEqual(page.warnings, [kStallLine], 'the one line, as on the desktop');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// What a browser without a sound device does: the context is made, but it
+// stays suspended and a resume never settles.
+const kContextNeverStarts = `(() => {
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    constructor(options) {
+      super(options);
+      super.suspend();
+    }
+    get state() { return 'suspended'; }
+    resume() { return new Promise(() => {}); }
+  };
+})();`;
+
+test('a context that never starts: the position goes on in real time with the line', async () => {
+  const page = await openPage('', {}, {script: kContextNeverStarts});
+  await waitForState(page, 'ready');
+  await page.click('#start');
+  const clickedMs = await page.evaluate(() => performance.now());
+  await waitForState(page, 'running');
+  await page.waitForFunction((line) => document.getElementById('notes').innerText.includes(line),
+    {timeout: 8000}, kStallLine);
+  const lineMs = await page.evaluate(() => performance.now());
+  const first = await heardNow(page);
+  await pause(1000);
+  const last = await heardNow(page);
+  assert.ok(lineMs - clickedMs < 5000, `the line within a few seconds of the click: ${lineMs - clickedMs} ms`);
+  assert.ok(Math.abs(last.musicMs - first.musicMs - (last.atMs - first.atMs)) < 100,
+    `the position goes on in real time: ${JSON.stringify([first, last])}`);
+  assert.deepEqual(page.warnings, [kStallLine]);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Counts the page's reads of the output's latency and timing, which it
+// answers as the browser would with `window.addedLatency` (s) more latency.
+const kLatencyWatch = `(() => {
+  window.outputReads = 0;
+  window.addedLatency = 0;
+  const prototype = AudioContext.prototype;
+  const realLatency = Object.getOwnPropertyDescriptor(prototype, 'outputLatency').get;
+  const realTiming = prototype.getOutputTimestamp;
+  Object.defineProperty(prototype, 'outputLatency', {
+    configurable: true,
+    get() {
+      ++window.outputReads;
+      return realLatency.call(this) + window.addedLatency;
+    },
+  });
+  prototype.getOutputTimestamp = function() {
+    ++window.outputReads;
+    const timing = realTiming.call(this);
+    return {contextTime: timing.contextTime - window.addedLatency, performanceTime: timing.performanceTime};
+  };
+})();`;
+
+test('the output\'s latency and timing are read about once a second, and a new latency eases in', async () => {
+  const page = await openPage('', {}, {script: kLatencyWatch});
+  await waitForState(page, 'ready');
+  await page.click('#start');
+  await waitForState(page, 'running');
+  await page.waitForFunction(() => Module._demoMusicMs() > 1000, {timeout: 10000});
+  const readsBefore = await page.evaluate(() => window.outputReads);
+  const samples = [];
+  for (let k = 0; k < 60; ++k) {
+    // A latency that grows by 280 ms would take the position back that much at once.
+    if (k === 20) await page.evaluate(() => { window.addedLatency = 0.28; });
+    samples.push(await page.evaluate(() => ({musicMs: Module._demoMusicMs(), atMs: performance.now()})));
+    await pause(50);
+  }
+  const reads = await page.evaluate(() => window.outputReads) - readsBefore;
+  const seconds = (samples.at(-1).atMs - samples[0].atMs) / 1000;
+  assert.ok(reads <= 2 * (seconds + 2), `${reads} reads in ${seconds.toFixed(1)} s`);
+  // Eased in, the position falls behind real time by 5 % for a while; taken
+  // at once, it would stand for 280 ms. A busy machine may hold it a little.
+  for (let i = 0; i < samples.length; ++i) {
+    for (let j = i + 1; j < samples.length && samples[j].atMs - samples[i].atMs <= 600; ++j) {
+      const behindMs = samples[j].atMs - samples[i].atMs - (samples[j].musicMs - samples[i].musicMs);
+      assert.ok(behindMs > -40 && behindMs < 100, `smooth: ${JSON.stringify([samples[i], samples[j]])}`);
+    }
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -394,19 +516,87 @@ test('the canvas keeps the 4:3 picture centred with bars, with no scrollbars', a
   }
 });
 
+test('a change of the device pixel ratio alone sizes the canvas and its picture anew', async () => {
+  const page = await openPage('', {deviceScaleFactor: 2});
+  await waitForState(page, 'ready');
+  // The canvas's pixels, and the part of them the GL draws to.
+  const drawn = () => page.$eval('#canvas', (c) => ({backing: [c.width, c.height],
+    viewport: Array.from(Module.ctx.getParameter(Module.ctx.VIEWPORT))}));
+  const expect = (ratio) => ({backing: [kWidth * ratio, kHeight * ratio], viewport: [0, 0, kWidth * ratio, kHeight * ratio]});
+  assert.deepEqual(await drawn(), expect(2));
+  for (const ratio of [1, 2, 1]) {
+    await page.setViewport({width: kWidth, height: kHeight, deviceScaleFactor: ratio});
+    await page.waitForFunction((width) => document.getElementById('canvas').width === width, {timeout: 5000},
+      kWidth * ratio).catch(() => {});
+    assert.deepEqual(await drawn(), expect(ratio), `at ratio ${ratio} in the same window`);
+  }
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+const kNoWebGlMessage = /^The demo cannot run\.\n\nThis browser gives this page no WebGL[^\n]*: [^\n]*another browser\.$/;
+
+test('a browser that gives the page no WebGL says so in one line, and fetches nothing more', async () => {
+  const bare = await launch(browserName, {webGl: false});
+  try {
+    const page = await openPage('', {}, {on: bare});
+    await waitForState(page, 'failed');
+    assert.ok(await visible(page, '#message'));
+    assert.match(await page.$eval('#message', (element) => element.innerText), kNoWebGlMessage);
+    await pause(1000);
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+    assert.deepEqual(fetched.map((name) => new URL(name).pathname), ['/index.js'], 'neither the code nor the data');
+    assert.deepEqual(page.problems, [], 'no error of the toolchain\'s GL');
+  } finally {
+    await bare.close();
+  }
+});
+
+// WebGL for every canvas but the page's own: only the demo's own check after
+// its video mode set can catch that.
+const kCanvasWithoutWebGl = `(() => {
+  const real = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return this.id === 'canvas' && /^webgl/.test(type) ? null : real.call(this, type, ...rest);
+  };
+})();`;
+
+test('a canvas the demo finds without WebGL gives the same line, from the demo\'s video mode set', async () => {
+  const page = await openPage('', {}, {script: kCanvasWithoutWebGl});
+  await waitForState(page, 'failed');
+  assert.match(await page.$eval('#message', (element) => element.innerText), kNoWebGlMessage);
+  assert.deepEqual(page.warnings, ['Video mode set failed: the browser gives the canvas no WebGL context']);
+  assert.deepEqual(page.problems, [], 'no error of the toolchain\'s GL');
+  await page.close();
+});
+
 test('on a phone, upright and turned, the picture fits the screen and a tap starts it', async () => {
   const phone = {width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3};
   const page = await openPage('', phone);
   await waitForState(page, 'ready');
   assertFitted(await canvasRect(page), 390, 844);
-  assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
-  await page.tap('#start');
-  await waitForState(page, 'running');
-  await page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
-  await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
-  assertFitted(await canvasRect(page), 844, 390);
-  const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
-  assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  const turn = () => page.setViewport({...phone, width: 844, height: 390, isLandscape: true});
+  const assertTurned = async () => {
+    await page.waitForFunction(() => document.getElementById('canvas').getBoundingClientRect().height === 390);
+    assertFitted(await canvasRect(page), 844, 390);
+    const backing = await page.$eval('#canvas', (c) => [c.width, c.height]);
+    assert.deepEqual(backing, [1040, 780], 'twice the CSS size at most: sharp, yet drawn in time');
+  };
+  if (browserName === 'chromium') {
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^ready: tap to start$/);
+    await page.tap('#start');
+    await waitForState(page, 'running');
+    await turn();
+    await assertTurned();
+  } else {
+    // Firefox emulates no touch screen through WebDriver BiDi, and its full
+    // screen is its whole (desktop) screen, where no viewport can be set:
+    // the phone is turned on the start screen, then started.
+    await turn();
+    await assertTurned();
+    await page.click('#start');
+    await waitForState(page, 'running');
+  }
   assert.deepEqual(page.problems, []);
   await page.close();
 });
@@ -434,6 +624,21 @@ test('a frame preview shows the picture sandcapture makes of that frame', async 
     assert.deepEqual(page.problems, []);
     await page.close();
   }
+});
+
+// Measured here: Chromium 156 gives the committed picture exactly, Firefox
+// 153 a mean of 0.15 and 0.12 % of pixels far off. A preview drawn at one
+// size and shown at another (what Chromium 156's own screenshot switch gave)
+// is off by a mean of 2.5, with 2.9 % far off.
+test('scripts/web-screenshot.sh takes the picture in docs/web-screenshot.png', async (t) => {
+  const out = path.join(work, 'web-screenshot.png');
+  execFileSync(path.join(root, 'scripts/web-screenshot.sh'), ['--browser', browserName, '40', out],
+    {stdio: ['ignore', 'ignore', 'inherit']});
+  const d = difference(PNG.sync.read(fs.readFileSync(out)),
+    PNG.sync.read(fs.readFileSync(path.join(root, 'docs/web-screenshot.png'))));
+  t.diagnostic(`against docs/web-screenshot.png: mean ${d.mean.toFixed(3)} per channel, ` +
+    `${(100 * d.farOff).toFixed(3)} % of pixels off by more than ${kFarOff}`);
+  assert.ok(d.mean < kMeanLimit && d.farOff < kFarOffLimit, 'the same picture, as sharp');
 });
 
 // The font's texture never gets a picture: GL draws such a texture as if

@@ -229,7 +229,7 @@ std::string findFfprobe(const std::string& ffmpeg) {
 int main(int argc, char** argv) {
   const ParsedArguments parsed = parseCaptureArguments(argc, argv);
   if (parsed.outcome == ParsedArguments::Outcome::kHelp) {
-    std::fputs(kCaptureUsage, stdout);
+    std::fputs(formatUsage(captureUsage()).c_str(), stdout);
     return 0;
   }
   if (parsed.outcome == ParsedArguments::Outcome::kRefused) {

@@ -9,40 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-const char kCaptureUsage[] =
-    "usage: sandcapture [--fps N] [--seconds S] [--size WxH] [--data DIR]\n"
-    "                   [--jobs N] (--out FILE | --frames DIR)\n"
-    "\n"
-    "Renders the demo as it plays, frame by frame at an exact frame rate, with no\n"
-    "display and no audio device, and writes a video or a folder of pictures,\n"
-    "with the music.\n"
-    "\n"
-    "  --fps N         frames per second, 1 to 1000 (default 60)\n"
-    "  --seconds S     whole seconds to capture, 1 to 3600 (default: one pass of\n"
-    "                  the music, rounded up to whole seconds)\n"
-    "  --size WxH      picture size, exactly 4:3, width 8 to 8192 (default\n"
-    "                  1024x768); a video needs an even width and height, so a\n"
-    "                  width that is a multiple of 8\n"
-    "  --data DIR      folder holding the demo's data files (default: the\n"
-    "                  installed ones, " SAND_INSTALLED_DATA_DIR
-    " from the program's\n"
-    "                  folder, when they are there; else the working directory)\n"
-    "  --out FILE      a video with the music, made by ffmpeg; the name's ending\n"
-    "                  picks the kind: .mp4, .mov or .mkv (H.264 yuv420p, AAC\n"
-    "                  stereo 48 kHz) or .webm (VP9 yuv420p, Opus stereo\n"
-    "                  48 kHz); an existing FILE is replaced\n"
-    "  --frames DIR    frame00000.png, frame00001.png, ... and audio.wav (44100 Hz\n"
-    "                  stereo 16-bit, as long as the frames); DIR must not exist\n"
-    "                  or be empty\n"
-    "  --jobs N        render processes side by side, 1 to 64 (default: one per\n"
-    "                  core); the result is the same whatever N\n"
-    "  --help          print this text\n"
-    "\n"
-    "The result appears under its name only when it is complete; until then it\n"
-    "is written into NAME.partial-XXXXXX beside it.\n"
-    "\n"
-    "Exit status: 0 done; 1 the capture failed (no ffmpeg, data or output\n"
-    "problem); 2 bad arguments.\n";
+#include "tools/common/cli_usage.h"
 
 const char kCaptureHelpHint[] = "Try 'sandcapture --help'.\n";
 
@@ -121,7 +88,72 @@ std::string checkCombination(const CaptureOptions& options) {
   return "";
 }
 
+// The words the options take, checked after parsing.
+struct OptionWords {
+  std::string fps, seconds, size, jobs;
+};
+
+// Declares the capture's options on `app`, bound to `words` and `options`,
+// each with what --help and the manual page say of it; returns them.
+std::vector<const CLI::Option*> declareOptions(CLI::App& app, OptionWords& words,
+                                               CaptureOptions& options) {
+  return {
+      app.add_option("--fps", words.fps, "frames per second, 1 to 1000 (default 60)")
+          ->type_name("N"),
+      app.add_option("--seconds", words.seconds,
+                     "whole seconds to capture, 1 to 3600 (default: one pass of the music, "
+                     "rounded up to whole seconds)")
+          ->type_name("S"),
+      app.add_option("--size", words.size,
+                     "picture size, exactly 4:3, width 8 to 8192 (default 1024x768); a video "
+                     "needs an even width and height, so a width that is a multiple of 8")
+          ->type_name("WxH"),
+      app.add_option("--data", options.dataDir,
+                     "folder holding the demo's data files (default: the installed "
+                     "ones, " SAND_INSTALLED_DATA_DIR
+                     " from the program's folder, when they are there; "
+                     "else the working directory)")
+          ->type_name("DIR"),
+      app.add_option("--out", options.outFile,
+                     "a video with the music, made by ffmpeg; the name's ending picks the kind: "
+                     ".mp4, .mov or .mkv (H.264 yuv420p, AAC stereo 48 kHz) or .webm (VP9 "
+                     "yuv420p, Opus stereo 48 kHz); an existing FILE is replaced")
+          ->type_name("FILE"),
+      app.add_option("--frames", options.framesDir,
+                     "frame00000.png, frame00001.png, ... and audio.wav (44100 Hz stereo 16-bit, "
+                     "as long as the frames); DIR must not exist or be empty")
+          ->type_name("DIR"),
+      app.add_option("--jobs", words.jobs,
+                     "render processes side by side, 1 to 64 (default: one per core); the "
+                     "result is the same whatever N")
+          ->type_name("N"),
+  };
+}
+
 }  // namespace
+
+const UsageText& captureUsage() {
+  static const UsageText usage = [] {
+    CLI::App app;
+    app.set_help_flag();
+    OptionWords words;
+    CaptureOptions options;
+    declareOptions(app, words, options);
+    return UsageText{
+        "sandcapture",
+        "[--fps N] [--seconds S] [--size WxH] [--data DIR] [--jobs N] (--out FILE | --frames DIR)",
+        "Renders the demo as it plays, frame by frame at an exact frame rate, with no display and "
+        "no audio device, and writes a video or a folder of pictures, with the music.",
+        optionHelpOf(app),
+        "The result appears under its name only when it is complete; until then it is written "
+        "into NAME.partial-XXXXXX beside it.",
+        {{0, "done"},
+         {1, "the capture failed (no ffmpeg, data or output problem)"},
+         {2, "bad arguments"}},
+    };
+  }();
+  return usage;
+}
 
 const VideoFormat* videoFormatFor(const std::string& path) {
   for (const VideoFormat& format : kVideoFormats) {
@@ -144,19 +176,11 @@ ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
   // The library sorts the words into options and values; the values are
   // checked here, so that each refusal says what its option takes.
   CLI::App app;
-  app.set_help_flag();  // --help prints kCaptureUsage instead of the library's text
+  app.set_help_flag();  // --help prints captureUsage() instead of the library's text
   app.allow_extras();   // unknown words are refused below, naming the first
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  std::string fps, seconds, size, jobs;
-  const CLI::Option* const valueOptions[] = {
-      app.add_option("--fps", fps),
-      app.add_option("--seconds", seconds),
-      app.add_option("--size", size),
-      app.add_option("--jobs", jobs),
-      app.add_option("--data", options.dataDir),
-      app.add_option("--out", options.outFile),
-      app.add_option("--frames", options.framesDir),
-  };
+  OptionWords words;
+  const std::vector<const CLI::Option*> valueOptions = declareOptions(app, words, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError&) {
@@ -181,23 +205,23 @@ ParsedArguments parseCaptureArguments(int argc, const char* const* argv) {
     }
   }
 
-  if (!fps.empty()) {
-    options.fps = static_cast<int>(parseWhole(fps.c_str(), 1, kMaxFps));
+  if (!words.fps.empty()) {
+    options.fps = static_cast<int>(parseWhole(words.fps.c_str(), 1, kMaxFps));
     if (options.fps < 0) {
       return refuse("--fps needs a whole number from 1 to 1000");
     }
   }
-  if (!seconds.empty()) {
-    options.seconds = parseWhole(seconds.c_str(), 1, kMaxSeconds);
+  if (!words.seconds.empty()) {
+    options.seconds = parseWhole(words.seconds.c_str(), 1, kMaxSeconds);
     if (options.seconds < 0) {
       return refuse("--seconds needs a whole number from 1 to 3600");
     }
   }
-  if (!size.empty() && !parseSize(size.c_str(), options.width, options.height)) {
+  if (!words.size.empty() && !parseSize(words.size.c_str(), options.width, options.height)) {
     return refuse("--size needs WIDTHxHEIGHT, for example 1024x768");
   }
-  if (!jobs.empty()) {
-    options.jobs = static_cast<int>(parseWhole(jobs.c_str(), 1, kMaxJobs));
+  if (!words.jobs.empty()) {
+    options.jobs = static_cast<int>(parseWhole(words.jobs.c_str(), 1, kMaxJobs));
     if (options.jobs < 0) {
       return refuse("--jobs needs a whole number from 1 to 64");
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/usage_text.h"
+
 constexpr int kDefaultFps = 60;
 constexpr int kDefaultWidth = 1024;
 constexpr int kDefaultHeight = 768;
@@ -50,7 +52,8 @@ struct ParsedArguments {
 
 ParsedArguments parseCaptureArguments(int argc, const char* const* argv);
 
-extern const char kCaptureUsage[];
+// What --help prints, and the manual page: the options as parsing declares them.
+const UsageText& captureUsage();
 
 // The line after a refusal's own, in place of the whole usage.
 extern const char kCaptureHelpHint[];

@@ -16,28 +16,9 @@
 #include "assets/sand_picture.h"
 #include "sim/grain_field.h"
 #include "sim/music_clock.h"
+#include "tools/sandsim/options.h"
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: sandsim [--picture PATH] [--every N]\n"
-    "\n"
-    "Builds the grain field from the sand picture PATH (default 05sand06.bmp in\n"
-    "the working directory) as the demo does, then reads standard input: every\n"
-    "line holds one music time in ms, a decimal integer in the signed 32-bit\n"
-    "range (an optional '-', digits, nothing else; a '\\r' before the line end is\n"
-    "allowed), and is one call of the simulation, in order. At the end of input\n"
-    "it prints simTimeMs, beatIndex, zoomPulse, targetAngle and smoothedAngle, one\n"
-    "per line, then one line 'grain <index> <x> <y> <vx> <vy> <color>' for every\n"
-    "grain in index order.\n"
-    "\n"
-    "  --picture PATH  the sand picture to build the field from\n"
-    "  --every N       also print 'call <k>' and the five clock lines after every\n"
-    "                  N-th call\n"
-    "  --help          print this text\n"
-    "\n"
-    "Exit status: 0 done; 1 the picture cannot be used or the output cannot be\n"
-    "written; 2 bad arguments or a bad input line (standard output stays empty).\n";
 
 struct Options {
   std::string picturePath = kSandPictureFile;
@@ -45,7 +26,7 @@ struct Options {
 };
 
 [[noreturn]] void failUsage(const char* problem) {
-  std::fprintf(stderr, "sandsim: %s\n%s", problem, kUsage);
+  std::fprintf(stderr, "sandsim: %s\n%s", problem, formatUsage(sandsimUsage()).c_str());
   std::exit(2);
 }
 
@@ -65,12 +46,11 @@ Options parseArguments(int argc, char** argv) {
   // The library sorts the words into options and values; --every's value is
   // checked here, so that its refusal says what it takes.
   CLI::App app;
-  app.set_help_flag();  // --help prints kUsage instead of the library's text
+  app.set_help_flag();  // --help prints sandsimUsage() instead of the library's text
   app.allow_extras();   // unknown words are refused below
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  std::string every;
-  app.add_option("--picture", options.picturePath);
-  const CLI::Option* everyOption = app.add_option("--every", every);
+  SandsimOptionWords words{options.picturePath, ""};
+  const CLI::Option* everyOption = declareSandsimOptions(app, words);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError&) {
@@ -82,14 +62,15 @@ Options parseArguments(int argc, char** argv) {
   // library would let a declared flag take values such as --help=no.
   const std::vector<std::string> unknown = app.remaining();
   if (std::find(unknown.begin(), unknown.end(), "--help") != unknown.end()) {
-    std::fputs(kUsage, stdout);
+    std::fputs(formatUsage(sandsimUsage()).c_str(), stdout);
     std::exit(0);
   }
   if (!unknown.empty()) {
     failUsage("unknown argument");
   }
+  options.picturePath = words.picturePath;
   if (everyOption->count() > 0) {
-    options.every = parseEvery(every.c_str());
+    options.every = parseEvery(words.every.c_str());
   }
   return options;
 }
