@@ -137,23 +137,9 @@ load_pids=()
 wine_prefix=${WINE_RUN_PREFIX:-$root/build-windows/wine}
 wine_running=0
 
-stop() {
-  local pid
-  for pid in "$@"; do
-    if [[ -n "$pid" ]]; then
-      kill "$pid" 2>/dev/null || true
-    fi
-  done
-  for pid in "$@"; do
-    [[ -n "$pid" ]] || continue
-    for ((tries = 0; tries < 50; ++tries)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-}
+# shellcheck source=scripts/sound-server.sh
+source "$root/scripts/sound-server.sh"
+stop() { stop_processes 5 "$@"; }
 
 cleanup() {
   local status=$?
@@ -198,8 +184,6 @@ serving() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 # The sound server (scripts/sound-server.sh): a null sink "rec" at 44.1 kHz
 # in a private runtime folder.
-# shellcheck source=scripts/sound-server.sh
-source "$root/scripts/sound-server.sh"
 start_sound_server "$work" || fail "the check's own PulseAudio server did not answer within 20 s"
 
 # The display: the first of :71 to :79 that is free.

@@ -35,3 +35,23 @@ start_sound_server() {
 }
 
 sound_server_answers() { pactl info >/dev/null 2>&1; }
+
+# stop_processes SECONDS PID...: asks each process (the server, and what ran
+# beside it) to end, gives each up to SECONDS to do so, then kills it; empty
+# PIDs are skipped.
+stop_processes() {
+  local seconds=$1 pid tries
+  shift
+  for pid in "$@"; do
+    [[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true
+  done
+  for pid in "$@"; do
+    [[ -n "$pid" ]] || continue
+    for ((tries = 0; tries < seconds * 10; ++tries)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}

@@ -69,11 +69,13 @@ int64_t silentTrackUs(const FSOUND_STREAM& stream) {
 }
 
 // The position heard from the output, or carried on in real time while the
-// device has stopped asking for buffers.
+// device has stopped asking for buffers, and after it asks again until the
+// first buffer rendered from where the position was carried to is heard.
 int64_t devicePositionUs(FSOUND_STREAM& stream, int64_t nowUs) {
   const StampPair stamps = outputStamps(stream, nowUs);
-  if (!stalledAt(stamps.latest, nowUs)) {
-    return stream.reported.admit(positionAt(stampHeardAt(stamps, nowUs), nowUs));
+  const BufferStamp& heard = stampHeardAt(stamps, nowUs);
+  if (!stalledAt(heard, nowUs)) {
+    return stream.reported.admit(positionAt(heard, nowUs));
   }
   if (!stream.toldStall) {
     stream.toldStall = true;
@@ -82,7 +84,7 @@ int64_t devicePositionUs(FSOUND_STREAM& stream, int64_t nowUs) {
         "plays again\n",
         stderr);
   }
-  return stream.reported.admit(carriedPosition(stamps.latest, nowUs, stream.plan));
+  return stream.reported.admit(carriedPosition(heard, nowUs, stream.plan));
 }
 
 }  // namespace

@@ -126,11 +126,12 @@ EM_JS(int, openContext, (int rate, int frames), {
   // be some way off, so these are taken as they are until its output has
   // settled; later ones ease in.
   audio.readOutput = function() {
+    var base = context.baseLatency || 0;
     var output = outputReadsBlock ? 0 : context.outputLatency || 0;
     audio.readMs = performance.now();
     var settling = audio.readMs - audio.runningSinceMs < kSettleMs;
-    audio.block = Math.max(context.baseLatency || 0, 0.02);
-    audio.latencyRead = (context.baseLatency || 0) + output;
+    audio.block = Math.max(base, 0.02);
+    audio.latencyRead = base + output;
     if (settling || context.currentTime === 0)
       audio.latency = audio.latencyRead;
     if (outputReadsBlock || !context.getOutputTimestamp || context.state !== 'running')
@@ -470,8 +471,7 @@ void stopOnOutput(FSOUND_STREAM& stream) {
 
 // The buffer playing at `nowUs` is the newest that has started. While the
 // context is stopped behind our back, the latest heard is the one it stopped
-// in, as far as it played, and so it stays until the first buffer scheduled
-// after it is heard.
+// in, as far as it played.
 StampPair outputStamps(FSOUND_STREAM&, int64_t nowUs) {
   const double cut = cutSeconds();
   if (std::isfinite(cut)) {
@@ -482,11 +482,6 @@ StampPair outputStamps(FSOUND_STREAM&, int64_t nowUs) {
   int k = stampCount - 1;
   while (k > 0 && stamps[k].handedUs > nowUs) {
     --k;
-  }
-  // After a stall the music goes on from where the position was carried to,
-  // but is heard only a latency later: until then it is carried on still.
-  if (stalledAt(stamps[k], nowUs)) {
-    return {stamps[k], stamps[k]};
   }
   return {stamps[k], stamps[stampCount - 1]};
 }

@@ -14,26 +14,19 @@ if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null; then
 fi
 work=$(mktemp -d)
 sound_server_pid="" command_pid=""
+# shellcheck source=scripts/sound-server.sh
+source "$root/scripts/sound-server.sh"
 cleanup() {
   local status=$?
-  for pid in $command_pid $sound_server_pid; do
-    kill "$pid" 2>/dev/null || true
-    # Ten seconds to end, then stopped for good.
-    for ((tries = 0; tries < 100; ++tries)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  # The command first, then its server: ten seconds each to end.
+  stop_processes 10 "$command_pid"
+  stop_processes 10 "$sound_server_pid"
   rm -rf "$work"
   exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
-# shellcheck source=scripts/sound-server.sh
-source "$root/scripts/sound-server.sh"
 start_sound_server "$work" || { echo "with_sound_server.sh: the PulseAudio server did not answer within 20 s" >&2; exit 1; }
 "$@" &
 command_pid=$!
